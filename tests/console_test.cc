@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,24 +93,64 @@ std::string ReadUntil(int fd, size_t size) {
   return bytes;
 }
 
-TEST(Console, GathersPipeOutputInFullBuffers) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  ConsoleStart(ends[1]);
+// An output that is not a character device, and how to read back what has
+// reached it so far.
+struct GatheredOutput {
+  const char* title;
+  std::function<int(int* readEnd)> open;  // returns the descriptor to write to
+};
 
-  ConsolePrint("%s", std::string(100, 'a').c_str());
-  EXPECT_EQ("", ReadAvailable(ends[0])) << "a pipe waits for a full buffer";
+const GatheredOutput gatheredOutputs[] = {
+    {"a pipe",
+     [](int* readEnd) {
+       int ends[2];
+       if (pipe(ends) != 0) return -1;
+       *readEnd = ends[0];
+       return ends[1];
+     }},
+    {"a regular file",
+     [](int* readEnd) {
+       int fd = OpenMemoryFile();
+       *readEnd = dup(fd);
+       return fd;
+     }},
+};
 
-  // 3995 bytes and a line feed, which grows to two: the buffer is full.
-  ConsolePrint("%s\n", std::string(3994, 'b').c_str());
-  EXPECT_EQ(size_t{ConsoleBufferSize}, ReadAvailable(ends[0]).size());
+// What has reached the output so far: the pipe's unread bytes, or the
+// file's whole content.
+std::string Reached(int readEnd, std::string* soFar) {
+  struct stat status;
+  if (fstat(readEnd, &status) == 0 && S_ISREG(status.st_mode)) return ReadAllFrom(readEnd);
+  *soFar += ReadAvailable(readEnd);
+  return *soFar;
+}
 
-  ConsolePrint("c");
-  EXPECT_EQ("", ReadAvailable(ends[0]));
-  EXPECT_EQ(1, ConsoleFinish());
-  EXPECT_EQ("c", ReadAvailable(ends[0]));
-  close(ends[0]);
-  close(ends[1]);
+TEST(Console, GathersPipeAndFileOutputInFullBuffers) {
+  for (const GatheredOutput& output : gatheredOutputs) {
+    SCOPED_TRACE(output.title);
+    int readEnd = -1;
+    int fd = output.open(&readEnd);
+    ASSERT_GE(fd, 0);
+    std::string soFar;
+    ConsoleStart(fd);
+
+    ConsolePrint("%s", std::string(100, 'a').c_str());
+    ConsolePrint("\nLocal name:");
+    EXPECT_EQ("", Reached(readEnd, &soFar)) << "nothing is written before the buffer is full";
+
+    // With the 113 bytes above, 3981 bytes and a line feed, which grows to
+    // two, fill the buffer exactly.
+    ConsolePrint("%s\n", std::string(3981, 'b').c_str());
+    EXPECT_EQ(size_t{ConsoleBufferSize}, Reached(readEnd, &soFar).size());
+
+    ConsolePrint("c");
+    EXPECT_EQ(size_t{ConsoleBufferSize}, Reached(readEnd, &soFar).size());
+    EXPECT_EQ(1, ConsoleFinish());
+    EXPECT_EQ(size_t{ConsoleBufferSize} + 1, Reached(readEnd, &soFar).size());
+    EXPECT_EQ('c', Reached(readEnd, &soFar).back());
+    close(readEnd);
+    close(fd);
+  }
 }
 
 TEST(Console, WritesEachCallWholeToACharacterDevice) {
@@ -128,6 +169,11 @@ TEST(Console, WritesEachCallWholeToACharacterDevice) {
   ConsoleStart(device);
   ConsolePrint("one\n");
   EXPECT_BYTES("one\r\n", ReadUntil(master, 5));
+  // A call that ends mid-line is not held back for the rest of its line.
+  ConsolePrint("\nLocal name:");
+  EXPECT_BYTES("\r\nLocal name:", ReadUntil(master, 13));
+  ConsolePrint("WSAStartup failed: ");
+  EXPECT_BYTES("WSAStartup failed: ", ReadUntil(master, 19));
   // Longer than the buffer, yet out before the call returns.
   std::string longLine(6000, 'x');
   ConsolePrint("%s\n", longLine.c_str());
@@ -156,6 +202,22 @@ TEST(Console, FailedWritesAreRememberedNotFatal) {
   ConsoleStart(full);  // closed above
   ConsolePrint("bad descriptor\n");
   EXPECT_EQ(0, ConsoleFinish());
+}
+
+TEST(Console, ClosedOutputLendsItsNumberToNothingElse) {
+  // The lowest free number, closed: the next file opened would take it.
+  int closed = open("/dev/null", O_WRONLY);
+  ASSERT_GE(closed, 0);
+  close(closed);
+
+  ConsoleStart(closed);
+  int file = OpenMemoryFile();
+  ConsolePrint("lost\n");
+  EXPECT_EQ(0, ConsoleFinish()) << "a closed output is a failed one";
+  EXPECT_NE(closed, file) << "the closed number is still held";
+  EXPECT_BYTES("", ReadAllFrom(file));
+  close(file);
+  close(closed);
 }
 
 void Ignore(int) {}

@@ -303,15 +303,24 @@ const LookupFailure lookupFailures[] = {
 };
 
 TEST(Run, FailedLookupsExitByTheirClass) {
-  for (const char* target : {"ghost", "192.0.2.1"}) {
+  // A name, an address and the local machine's own name (no argument).
+  const struct {
+    std::vector<std::string> arguments;
+    std::string heading;
+  } lookups[] = {
+      {{"ghost"}, "\r\r\nghost -> "},
+      {{"192.0.2.1"}, "\r\r\n192.0.2.1 -> "},
+      {{}, Usage + LocalName + "\r\r\nfileserver -> "},
+  };
+  for (const auto& lookup : lookups) {
     for (const LookupFailure& f : lookupFailures) {
-      SCOPED_TRACE(std::string(target) + " " + std::to_string(f.code));
+      SCOPED_TRACE(lookup.heading + " " + std::to_string(f.code));
       SocketScript script;
       script.answer = FailedAnswer(f.code);
-      CapturedRun run = RunNettellWith(script, {target});
-      EXPECT_BYTES("\r\r\n" + std::string(target) + " -> " + f.message, run.output);
+      CapturedRun run = RunNettellWith(script, lookup.arguments);
+      EXPECT_BYTES(lookup.heading + f.message, run.output);
       EXPECT_EQ(f.status, run.status);
-      EXPECT_EQ(target, run.arguments[0]) << "a failed lookup leaves its target as it was";
+      EXPECT_EQ(lookup.arguments, run.arguments) << "a failed lookup leaves its target as it was";
     }
   }
 }

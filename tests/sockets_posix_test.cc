@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sockets/resolver_error.h"
 #include "sockets/sockets.h"
+#include "sockets/sockets_posix.h"
 
 namespace {
 
@@ -75,6 +75,39 @@ TEST(WSAStartup, DescribesNettellAndTheCLibrary) {
   EXPECT_NE(std::string::npos, description.find("nettell " NETTELL_VERSION)) << description;
   EXPECT_NE(std::string::npos, description.find(gnu_get_libc_version())) << description;
   EXPECT_STRNE("", data.szSystemStatus);
+}
+
+TEST(DescribeLayer, NamesTheLibraryAndAVersionIfAny) {
+  const std::string prefix = "nettell " NETTELL_VERSION " sockets 1.1 on the ";
+  const struct {
+    const char* library;
+    const char* version;
+    std::string expected;
+  } cases[] = {
+      {"GNU C Library", "2.36", prefix + "GNU C Library 2.36"},
+      {"musl libc", nullptr, prefix + "musl libc"},
+      {"musl libc", "", prefix + "musl libc"},
+  };
+  for (const auto& c : cases) {
+    char text[64];
+    sockets::DescribeLayer(text, sizeof text, c.library, c.version);
+    EXPECT_EQ(c.expected, text);
+  }
+}
+
+TEST(DescribeLayer, CutsALongTextInsideItsField) {
+  // A field of 40 bytes in a larger buffer: the bytes past it must stay.
+  char text[48];
+  memset(text, '#', sizeof text);
+  std::string library(100, 'L');
+  sockets::DescribeLayer(text, 40, library.c_str(), "9.9");
+  EXPECT_EQ(39u, strlen(text));
+  EXPECT_EQ(std::string(8, '#'), std::string(text + 40, 8)) << "written past the field";
+
+  memset(text, '#', sizeof text);
+  sockets::DescribeLayer(text, 1, "x", "1");
+  EXPECT_STREQ("", text);
+  EXPECT_EQ('#', text[1]);
 }
 
 TEST(WSACleanup, MatchesEachStartUpAndFailsWithoutOne) {

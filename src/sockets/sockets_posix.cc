@@ -14,7 +14,7 @@
 #include <gnu/libc-version.h>
 #endif
 
-#include "sockets/resolver_error.h"
+#include "sockets/sockets_posix.h"
 
 #ifndef NETTELL_VERSION
 #define NETTELL_VERSION "0"
@@ -79,9 +79,13 @@ void Append(char* buffer, int size, const char* text) {
   buffer[length] = '\0';
 }
 
+// The C library the layer runs on, for its description. glibc tells its
+// own version at run time; for any other, the build may name it.
 const char* LibraryName() {
 #if defined(__GLIBC__)
-  return "GNU C Library ";
+  return "GNU C Library";
+#elif defined(NETTELL_LIBC_NAME)
+  return NETTELL_LIBC_NAME;
 #else
   return "C library";
 #endif
@@ -90,12 +94,25 @@ const char* LibraryName() {
 const char* LibraryVersion() {
 #if defined(__GLIBC__)
   return gnu_get_libc_version();
+#elif defined(NETTELL_LIBC_VERSION)
+  return NETTELL_LIBC_VERSION;
 #else
-  return "";
+  return nullptr;
 #endif
 }
 
 }  // namespace
+
+void DescribeLayer(char* text, int size, const char* library, const char* libraryVersion) {
+  if (size <= 0) return;
+  text[0] = '\0';
+  Append(text, size, "nettell " NETTELL_VERSION " sockets 1.1 on the ");
+  Append(text, size, library);
+  if (libraryVersion != nullptr && libraryVersion[0] != '\0') {
+    Append(text, size, " ");
+    Append(text, size, libraryVersion);
+  }
+}
 
 int SystemErrorCode(int systemError) {
   for (const ErrorPair& pair : systemErrors) {
@@ -130,11 +147,7 @@ int WSAStartup(unsigned short versionRequested, WSADATA* data) {
   // with 1.1, as the standard negotiates.
   data->wVersion = 0x0101;
   data->wHighVersion = 0x0101;
-  data->szDescription[0] = '\0';
-  Append(data->szDescription, sizeof data->szDescription,
-         "nettell " NETTELL_VERSION " sockets 1.1 on the ");
-  Append(data->szDescription, sizeof data->szDescription, LibraryName());
-  Append(data->szDescription, sizeof data->szDescription, LibraryVersion());
+  DescribeLayer(data->szDescription, sizeof data->szDescription, LibraryName(), LibraryVersion());
   data->szSystemStatus[0] = '\0';
   Append(data->szSystemStatus, sizeof data->szSystemStatus,
          "Running, host lookups through the C library's resolver");
