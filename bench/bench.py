@@ -36,31 +36,48 @@ def addresses(prefix, count):
 # Each lookup has a hosts file of its own: the machine's usual loopback
 # lines and the record looked up, so that each figure is that record's cost.
 # getent asks for an IPv6 address first and only then for IPv4; localhost
-# has its IPv6 line as on any machine, the test names have none, and the
-# name service is files only, so no question ever goes to DNS.
+# has its IPv6 line as on any machine, the test names have none. Lookups
+# from the hosts file use files-only name service, so no question ever goes
+# to DNS; lookups from DNS ask the scripted server on 127.0.0.1 inside the
+# namespace, with only the loopback lines in the hosts file.
 BASE = ["127.0.0.1 localhost", "::1 localhost ip6-localhost ip6-loopback"]
 
+
+def aliases(names):
+    return ["10.5.0.1 aliased.bench.test " + " ".join(names)]
+
+
+DNS = None  # a lookup answered by the DNS responder
 LOOKUPS = [
     ("localhost", "localhost", []),
     ("one address", "one.bench.test", ["10.0.0.1 one.bench.test"]),
     ("1,000 addresses", "k1.bench.test", ["%s k1.bench.test" % a for a in addresses("10.1", 1000)]),
     ("10,000 addresses", "k10.bench.test", ["%s k10.bench.test" % a for a in addresses("10.2", 10000)]),
-    ("1,000 aliases (reverse)", "10.5.0.1",
-     ["10.5.0.1 aliased.bench.test " + " ".join("alias-%d" % i for i in range(1000))]),
+    ("100 aliases (reverse)", "10.5.0.1", aliases("alias-%d" % i for i in range(100))),
+    ("1,000 aliases (reverse)", "10.5.0.1", aliases("alias-%d" % i for i in range(1000))),
+    ("1,000 aliases of 12 bytes (reverse)", "10.5.0.1",
+     aliases("alias%d.test" % i for i in range(1, 1001))),
+    ("DNS: one address", "a.nettell.test", DNS),
+    ("DNS: 30 addresses", "thirty.nettell.test", DNS),
+    ("DNS: no such name", "nxdomain.nettell.test", DNS),
 ]
 
 
 def fixtures(lines):
     return {
-        "hosts": "\n".join(BASE + lines) + "\n",
+        "hosts": "\n".join(BASE + (lines or [])) + "\n",
         "host.conf": "multi on\n",
-        "nsswitch.conf": "hosts: files\n",
-        "resolv.conf": "nameserver 127.0.0.1\n",
+        "nsswitch.conf": "hosts: files dns\n" if lines is DNS else "hosts: files\n",
+        "resolv.conf": "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n",
     }
 
 
-def command(program, target):
-    return [NETTELL, target] if program == "nettell" else [GETENT, "hosts", target]
+# The programs measured, by column: nettell (the default build), the static
+# build where NETTELL_STATIC names one, and the C library's getent.
+PROGRAMS = [("nettell", [NETTELL])]
+if os.environ.get("NETTELL_STATIC"):
+    PROGRAMS.append(("static", [os.environ["NETTELL_STATIC"]]))
+PROGRAMS.append(("getent", [GETENT, "hosts"]))
 
 
 def instructions(argv):
@@ -93,46 +110,63 @@ def peak_memory_kib(argv):
 
 
 def wall_medians(target):
-    """Median wall seconds of nettell and getent, measured in one hyperfine run."""
+    """Median wall seconds of each program, measured in one hyperfine run."""
     with tempfile.NamedTemporaryFile(suffix=".json") as report:
         subprocess.run(
             ["hyperfine", "-N", "--output=pipe", "--warmup", "20", "--runs", str(RUNS),
-             "--export-json", report.name,
-             " ".join(command("nettell", target)), " ".join(command("getent", target))],
+             "--export-json", report.name]
+            + [" ".join(argv + [target]) for _, argv in PROGRAMS],
             check=True,
             stdout=subprocess.DEVNULL,
         )
         results = json.load(open(report.name))["results"]
-    return results[0]["median"], results[1]["median"]
+    return [result["median"] for result in results]
+
+
+def table(title, unit, rows, shown):
+    """One table: a column per program, then each program's ratio to getent."""
+    names = [name for name, _ in PROGRAMS]
+    others = names[:-1]
+    print("| %s | %s | %s |" % (title, " | ".join(names), " | ".join("%s / getent" % n for n in others)))
+    print("|---|" + "---:|" * (len(names) + len(others)))
+    for lookup, figures in rows:
+        cells = [shown(value) + unit for value in figures]
+        ratios = ["%.2f" % (value / figures[-1]) for value in figures[:-1]]
+        print("| %s | %s | %s |" % (lookup, " | ".join(cells), " | ".join(ratios)))
+    print()
 
 
 def main():
     if not os.access(NETTELL, os.X_OK):
         sys.exit("set NETTELL to the built program")
     private_namespace.reenter_inside()
+    sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+    import dns_responder  # noqa: E402
 
-    rows = []
-    counts = {}
+    counts, walls, memories = [], [], []
+    responder = None
     for title, target, lines in LOOKUPS:
         private_namespace.install(tempfile.mkdtemp(prefix="nettell-bench-"), fixtures(lines), "benchhost")
-        own = instructions(command("nettell", target))
-        other = instructions(command("getent", target))
-        counts[target] = own
-        wall_own, wall_other = wall_medians(target)
-        memory_own = peak_memory_kib(command("nettell", target))
-        memory_other = peak_memory_kib(command("getent", target))
-        rows.append((title, own, other, wall_own, wall_other, memory_own, memory_other))
+        if lines is DNS and responder is None:
+            responder = dns_responder.Responder()
+        counts.append((title, [instructions(argv + [target]) for _, argv in PROGRAMS]))
+        walls.append((title, wall_medians(target)))
+        memories.append((title, [peak_memory_kib(argv + [target]) for _, argv in PROGRAMS]))
+    if responder is not None:
+        responder.stop()
 
-    print("| lookup | instructions nettell | getent | ratio | wall median nettell | getent | ratio "
-          "| peak memory nettell | getent | ratio |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for title, own, other, wall_own, wall_other, memory_own, memory_other in rows:
-        print("| %s | %d | %d | %.2f | %.2f ms | %.2f ms | %.2f | %d KiB | %d KiB | %.2f |" % (
-            title, own, other, own / other, wall_own * 1e3, wall_other * 1e3, wall_own / wall_other,
-            memory_own, memory_other, memory_own / memory_other))
-    print()
-    print("nettell instructions, 10,000 addresses / 1,000 addresses: %.2f"
-          % (counts["k10.bench.test"] / counts["k1.bench.test"]))
+    table("instructions", "", counts, lambda value: "%d" % value)
+    table("wall median", " ms", walls, lambda value: "%.2f" % (value * 1e3))
+    table("peak memory", " KiB", memories, lambda value: "%d" % value)
+
+    figures = dict(counts)
+    for name, column in zip([name for name, _ in PROGRAMS], range(len(PROGRAMS))):
+        if name == "getent":
+            continue
+        print("%s instructions, 10,000 / 1,000 addresses: %.2f; 1,000 / 100 aliases: %.2f" % (
+            name,
+            figures["10,000 addresses"][column] / figures["1,000 addresses"][column],
+            figures["1,000 aliases (reverse)"][column] / figures["100 aliases (reverse)"][column]))
 
 
 if __name__ == "__main__":

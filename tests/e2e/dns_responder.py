@@ -36,6 +36,7 @@ A_RECORDS = {
     "a." + ZONE: ["192.0.2.1"],
     "three." + ZONE: ["192.0.2.30", "192.0.2.10", "192.0.2.20"],
     "hundreds." + ZONE: HUNDREDS,
+    "thirty." + ZONE: ["192.0.2.%d" % i for i in range(100, 130)],
 }
 RCODES = {
     "nodata." + ZONE: RCODE.NOERROR,
