@@ -1,7 +1,5 @@
 // The whole run, driven in-process against the scripted sockets layer: what
 // it prints, byte for byte, which sockets calls it makes, and its exit status.
-#include <unistd.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -334,16 +332,16 @@ TEST(Run, SuccessfulLookupSpendsItsTarget) {
 }
 
 TEST(Run, ReleasesTheLayerWhenOutputFails) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  close(ends[0]);  // the reader is gone before the first byte
+  ConsoleHandle readEnd, writeEnd;
+  ASSERT_TRUE(OpenPipe(&readEnd, &writeEnd));
+  CloseOutput(readEnd);  // the reader is gone before the first byte
   PlayScript(SocketScript());
   std::string storage[] = {"nettell", "/v", "mailhost"};
   char* argv[] = {&storage[0][0], &storage[1][0], &storage[2][0], nullptr};
-  ConsoleStart(ends[1]);
+  ConsoleStart(writeEnd);
   EXPECT_EQ(ExitOk, RunNettell(3, argv));
   EXPECT_EQ(0, ConsoleFinish());
-  close(ends[1]);
+  CloseOutput(writeEnd);
   EXPECT_EQ((std::vector<std::string>{Startup, "gethostbyname(mailhost)", Cleanup}),
             RecordedCalls());
 }

@@ -1,8 +1,6 @@
 #include "test_support.h"
 
 #include <stdio.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "run/run.h"
 
@@ -27,20 +25,6 @@ std::string Visible(const std::string& bytes) {
     }
   }
   return shown;
-}
-
-int OpenMemoryFile() { return memfd_create("nettell-output", 0); }
-
-std::string ReadAllFrom(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  ssize_t got;
-  off_t offset = 0;
-  while ((got = pread(fd, chunk, sizeof chunk, offset)) > 0) {
-    bytes.append(chunk, static_cast<size_t>(got));
-    offset += got;
-  }
-  return bytes;
 }
 
 CapturedRun RunNettellWith(const SocketScript& script, const std::vector<std::string>& arguments) {

@@ -3,8 +3,6 @@
 #ifndef NETTELL_TESTS_TEST_SUPPORT_H
 #define NETTELL_TESTS_TEST_SUPPORT_H
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -18,11 +16,21 @@ std::string Visible(const std::string& bytes);
 // Compares two byte strings through Visible, so a failure shows every byte.
 #define EXPECT_BYTES(expected, actual) EXPECT_EQ(Visible(expected), Visible(actual))
 
-// A file in memory that the console can write to, as to a regular file.
-int OpenMemoryFile();
+// The platform's part (test_platform_posix.cc, test_platform_win32.cc).
 
-// Everything written to fd since it was opened.
-std::string ReadAllFrom(int fd);
+// A regular file, deleted when closed, that the console can write to.
+ConsoleHandle OpenMemoryFile();
+
+// Everything written to file since it was opened.
+std::string ReadAllFrom(ConsoleHandle file);
+
+// A pipe. Returns true and both ends, or false when none could be made.
+bool OpenPipe(ConsoleHandle* readEnd, ConsoleHandle* writeEnd);
+
+// The bytes that can be read from a pipe right now, without waiting.
+std::string ReadAvailable(ConsoleHandle readEnd);
+
+void CloseOutput(ConsoleHandle output);
 
 struct CapturedRun {
   std::string output;
@@ -37,12 +45,12 @@ CapturedRun RunNettellWith(const SocketScript& script, const std::vector<std::st
 // Captures what body prints through the console into a regular file.
 template <typename Body>
 std::string CaptureConsole(Body body) {
-  int fd = OpenMemoryFile();
-  ConsoleStart(fd);
+  ConsoleHandle file = OpenMemoryFile();
+  ConsoleStart(file);
   body();
   ConsoleFinish();
-  std::string output = ReadAllFrom(fd);
-  close(fd);
+  std::string output = ReadAllFrom(file);
+  CloseOutput(file);
   return output;
 }
 
