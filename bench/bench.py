@@ -113,7 +113,7 @@ def wall_medians(target):
     """Median wall seconds of each program, measured in one hyperfine run."""
     with tempfile.NamedTemporaryFile(suffix=".json") as report:
         subprocess.run(
-            ["hyperfine", "-N", "--output=pipe", "--warmup", "20", "--runs", str(RUNS),
+            ["hyperfine", "-N", "--ignore-failure", "--output=pipe", "--warmup", "20", "--runs", str(RUNS),
              "--export-json", report.name]
             + [" ".join(argv + [target]) for _, argv in PROGRAMS],
             check=True,

@@ -58,6 +58,21 @@ TEST(ConsoleWin32, MissingOrInvalidOutputFailsQuietly) {
   }
 }
 
+// The sockets layer's last error is the thread's: a failed write between a
+// failed lookup and its report must not replace it.
+TEST(ConsoleWin32, FailedWritesKeepTheLastError) {
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(OpenPipe(&readEnd, &writeEnd));
+  CloseHandle(readEnd);
+  SetLastError(11002);
+  ConsoleStart(writeEnd);
+  ConsolePrint("%s", std::string(10000, 'x').c_str());
+  EXPECT_EQ(11002u, GetLastError());
+  EXPECT_EQ(0, ConsoleFinish());
+  EXPECT_EQ(11002u, GetLastError());
+  CloseHandle(writeEnd);
+}
+
 TEST(ConsoleWin32, WritesToTheNullDevice) {
   HANDLE device = CreateFileA("NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, device);

@@ -1,12 +1,18 @@
 # The tests of the Windows build, run under Wine by CTest. Wine keeps its
 # own Windows installation, the prefix, in the build folder; the first test
 # makes it, which takes a few seconds, and every other test waits for it.
+# One Wine server serves every test until the last has run: a server that
+# stops when idle, as by default, can drop a program that starts just then.
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all)
+find_program(NETTELL_WINESERVER wineserver)
 
-add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+add_test(NAME wine_prefix
+  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; ${NETTELL_WINESERVER} -p </dev/null >/dev/null 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >/dev/null 2>&1")
 set_tests_properties(wine_prefix PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_SETUP wine TIMEOUT 300)
+add_test(NAME wine_stop COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; true")
+set_tests_properties(wine_stop PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_CLEANUP wine)
 set_tests_properties(unit PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
 # The console mode needs a console: on a terminal of its own (script), Wine
@@ -14,3 +20,20 @@ set_tests_properties(unit PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_
 add_test(NAME console
   COMMAND script -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:nettell_tests> --gtest_filter=ConsoleOnly.*" /dev/null)
 set_tests_properties(console PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+
+# The import table: nothing but DLLs that every Windows has.
+add_test(NAME imports
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:nettell>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
+set_tests_properties(imports PROPERTIES FAIL_REGULAR_EXPRESSION "imports .*, which")
+
+# End-to-end: nettell.exe under Wine against the real Windows Sockets, in the
+# same private namespace, fixtures and DNS responder as the POSIX build;
+# winsock_answer gives the platform's own answers.
+set(NETTELL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with dnslib, for the end-to-end tests")
+add_executable(winsock_answer e2e/winsock_answer.cc)
+target_link_libraries(winsock_answer PRIVATE wsock32)
+add_test(NAME resolver COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/resolver_test.py)
+set_tests_properties(resolver PROPERTIES
+  ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_PLATFORM=windows;NETTELL_WRAPPER=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>"
+  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)

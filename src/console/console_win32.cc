@@ -13,13 +13,18 @@ ConsoleHandle ConsoleStandardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); 
 int OpenOutput(ConsoleHandle output) {
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;
   // An unknown type is a closed handle only when the query itself failed.
+  DWORD lastError = GetLastError();
   SetLastError(NO_ERROR);
-  return GetFileType(output) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+  int open = GetFileType(output) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+  SetLastError(lastError);
+  return open;
 }
 
 int IsCharacterDevice(ConsoleHandle output) { return GetFileType(output) == FILE_TYPE_CHAR; }
 
-int WriteOutput(ConsoleHandle output, const char* data, int size) {
+namespace {
+
+int WriteAll(ConsoleHandle output, const char* data, int size) {
   while (size > 0) {
     DWORD written = 0;
     if (!WriteFile(output, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
@@ -29,4 +34,16 @@ int WriteOutput(ConsoleHandle output, const char* data, int size) {
     size -= static_cast<int>(written);
   }
   return 1;
+}
+
+}  // namespace
+
+// WSAGetLastError reads the thread's last error, which a failed write would
+// overwrite between a failed lookup and its report: writing leaves it as it
+// was.
+int WriteOutput(ConsoleHandle output, const char* data, int size) {
+  DWORD lastError = GetLastError();
+  int written = WriteAll(output, data, size);
+  SetLastError(lastError);
+  return written;
 }

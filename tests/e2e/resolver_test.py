@@ -7,7 +7,10 @@ output is compared byte for byte; for DNS answers the expected bytes and
 exit status come from the C library's own answer to the same question
 (libc_answer), so nettell must report exactly the class the C library does.
 
-Environment: NETTELL and LIBC_ANSWER name the two programs.
+Environment: NETTELL and LIBC_ANSWER name the two programs. For the Windows
+build, NETTELL_PLATFORM=windows, NETTELL_WRAPPER names Wine and ANSWER names
+winsock_answer.exe, which gives Windows Sockets' own answers in place of the
+C library's.
 """
 
 import fcntl
@@ -28,6 +31,10 @@ NETTELL = os.environ.get("NETTELL", "")
 # A command that nettell runs under, such as valgrind, split into words.
 WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split()
 LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
+WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
+# The program that gives the platform's own answers, and what it runs under.
+ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
+ANSWER_WRAPPER = WRAPPER if WINDOWS else []
 
 LOCAL_NAME = "nettellhost"
 WIDE = ["10.4.%d.%d" % (i // 200, i % 200) for i in range(600)]
@@ -64,12 +71,13 @@ USAGE = (
 VERBOSE_START = b"Verbose mode\r\r\nWSAStartup( 257, &SocketData ) returned 0 (success)\r\r\n"
 VERBOSE_RELEASE = b"WSACleanup() returned 0 (success)\r\r\n"
 
-# The C library's failure classes (h_errno): message and exit status.
+# The resolver's failure classes, by Windows Sockets code: message and exit
+# status. The C library's h_errno classes 1 to 4 are the codes 11001 to 11004.
 FAILURES = {
-    1: (b"Host not found\r\n", 1),
-    2: (b"Non-Authoritative Host not found, or SERVERFAIL.\r\n", 2),
-    3: (b"Nonrecoverable errors: FORMERR, REFUSED, NOTIMP.\r\n", 3),
-    4: (b"Valid name, no data record of requested type.\r\n", 1),
+    11001: (b"Host not found\r\n", 1),
+    11002: (b"Non-Authoritative Host not found, or SERVERFAIL.\r\n", 2),
+    11003: (b"Nonrecoverable errors: FORMERR, REFUSED, NOTIMP.\r\n", 3),
+    11004: (b"Valid name, no data record of requested type.\r\n", 1),
 }
 
 
@@ -101,18 +109,35 @@ def reverse_report(target, name, aliases):
     return text + b"(%d alias%s)\r\r\n" % (len(aliases), b"" if len(aliases) == 1 else b"es")
 
 
+def platform_answer(*arguments):
+    """The fields that the answer program prints for arguments."""
+    result = subprocess.run(ANSWER_WRAPPER + [ANSWER] + [as_bytes(a) for a in arguments], capture_output=True)
+    assert result.returncode == 0, result
+    return result.stdout.split(b"\0")[:-1]
+
+
 def libc_answer(kind, target):
-    """What the C library answers: ("found", name or None, aliases, addresses)
-    or ("failed", h_errno, errno)."""
-    fields = subprocess.run(
-        [LIBC_ANSWER, kind, as_bytes(target)], capture_output=True, check=True
-    ).stdout.split(b"\0")[:-1]
+    """What the platform answers: ("found", name or None, aliases, addresses)
+    or ("failed", Windows Sockets code, detail)."""
+    fields = platform_answer(kind, target)
     if fields[0] == b"failed":
-        return ("failed", int(fields[1]), int(fields[2]))
+        code, detail = int(fields[1]), int(fields[2])
+        if not WINDOWS:
+            # h_errno 1 to 4 are the classes 11001 to 11004; errno is the detail.
+            code = 11000 + code if 1 <= code <= 4 else -code
+        return ("failed", code, detail)
     has_name, name, count = fields[1] == b"1", fields[2], int(fields[3])
     aliases = fields[4 : 4 + count]
     addresses = fields[5 + count :]
     return ("found", name if has_name else None, aliases, addresses)
+
+
+def as_received(target):
+    """The argument as nettell receives it: Windows passes arguments through
+    its ANSI code page and its command-line quoting."""
+    if not WINDOWS:
+        return as_bytes(target)
+    return platform_answer("argument", target)[0]
 
 
 def parse_dotted(text):
@@ -139,17 +164,17 @@ def query_address(text):
 
 
 def expected_from_libc(target):
-    """The bytes and exit status nettell owes for target, from the C library's answer."""
+    """The bytes and exit status nettell owes for target, from the platform's answer."""
+    target = as_received(target)
     is_address = not re.search(rb"[A-Za-z]", as_bytes(target))
     if is_address:
         answer = libc_answer("address", query_address(target))
     else:
         answer = libc_answer("name", target)
     if answer[0] == "failed":
-        h_errno = answer[1]
-        if h_errno not in FAILURES:
-            raise AssertionError("the C library failed without a class: %r" % (answer,))
-        message, status = FAILURES[h_errno]
+        if answer[1] not in FAILURES:
+            raise AssertionError("the resolver failed without a class: %r" % (answer,))
+        message, status = FAILURES[answer[1]]
         return heading(target) + message, status, answer
     if is_address:
         return reverse_report(target, answer[1], answer[2]), 0, answer
@@ -228,6 +253,11 @@ class HostsFile(Bytes):
 
     def test_local_machine(self):
         local = b"\r\r\n" + LOCAL_NAME.encode() + b" -> 10.0.0.9 (1 address)\r\r\n"
+        if WINDOWS:
+            # Windows Sockets answers for its own name with the machine's
+            # interface addresses, where it has any beside loopback.
+            self.assertEqual([LOCAL_NAME.encode()], platform_answer("hostname"))
+            local = expected_from_libc(LOCAL_NAME)[0]
         self.assertRun([], USAGE + b"\r\nLocal name:" + local, 0)
         self.assertRun(
             ["/v"],
@@ -248,12 +278,18 @@ class HostsFile(Bytes):
             0,
         )
 
+    @unittest.skipIf(WINDOWS, "Windows Sockets describes itself: see test_status_is_the_platforms")
     def test_status_names_the_c_library(self):
         version = os.confstr("CS_GNU_LIBC_VERSION").split()[-1].encode()
         output, status = run_nettell("/?")
         self.assertEqual(0, status)
         self.assertRegex(output, rb"^nettell \S+ sockets 1\.1 on the GNU C Library " + re.escape(version)
                          + rb"\r\r\nStatus: [^\r\n]+\r\r\n$")
+
+    @unittest.skipUnless(WINDOWS, "the POSIX build describes itself: see test_status_names_the_c_library")
+    def test_status_is_the_platforms(self):
+        description, status = platform_answer("status")
+        self.assertRun(["/?"], description + b"\r\r\nStatus: " + status + b"\r\r\n", 0)
 
     def test_long_reports_to_a_file_and_a_pipe(self):
         forward = forward_report("wide.hosts.test", WIDE)
@@ -292,11 +328,11 @@ class Dns(Bytes):
             answer = self.assertLikeLibc(name + ".nettell.test")
             self.assertEqual("failed", answer[0])
             classes[name] = answer[1]
-        self.assertEqual(4, classes["nodata"])
-        self.assertEqual(1, classes["nxdomain"])
-        self.assertEqual(2, classes["servfail"])
+        self.assertEqual(11004, classes["nodata"])
+        self.assertEqual(11001, classes["nxdomain"])
+        self.assertEqual(11002, classes["servfail"])
         self.assertEqual("failed", self.assertLikeLibc("ghost")[0])
-        print("\nC library classes (h_errno): %s" % classes, file=sys.stderr)
+        print("\nresolver classes: %s" % classes, file=sys.stderr)
 
     def test_reverse_answers(self):
         self.assertEqual(("found", b"a.nettell.test"), self.assertLikeLibc("192.0.2.1")[:2])
@@ -334,7 +370,7 @@ class Dns(Bytes):
         started = time.monotonic()
         expected, status, answer = expected_from_libc(target)
         libc_seconds = time.monotonic() - started
-        self.assertEqual(("failed", 2), answer[:2])
+        self.assertEqual(("failed", 11002), answer[:2])
         started = time.monotonic()
         output, code = run_nettell(target)
         nettell_seconds = time.monotonic() - started
@@ -354,7 +390,8 @@ class HostileInput(Bytes):
         self.assertRun(list(options) + [target], expected, status)
 
     def test_argument_lengths(self):
-        for length in [0, 1, 255, 256, 100000]:
+        # Windows takes a command line of at most 32,767 characters in all.
+        for length in [0, 1, 255, 256, 32000 if WINDOWS else 100000]:
             self.assertLikeLibc(b"a" * length)
         self.assertLikeLibc(long_name(253))
 
@@ -369,8 +406,10 @@ class HostileInput(Bytes):
 
     def test_thousands_of_arguments(self):
         report = b"\r\r\none.hosts.test -> 10.1.0.1 (1 address)\r\r\n"
-        self.assertRun(["one.hosts.test"] + ["extra%d" % i for i in range(5000)], report, 0)
-        self.assertRun(["/v"] * 3000 + ["one.hosts.test"], VERBOSE_START
+        # As many as Windows' command line holds.
+        extras, verbose = (2000, 3000) if WINDOWS else (5000, 3000)
+        self.assertRun(["one.hosts.test"] + ["extra%d" % i for i in range(extras)], report, 0)
+        self.assertRun(["/v"] * verbose + ["one.hosts.test"], VERBOSE_START
                        + b'gethostbyname( "one.hosts.test" ) returned address N' + report
                        + VERBOSE_RELEASE, 0)
 
@@ -425,14 +464,27 @@ def setUpModule():
     directory = tempfile.mkdtemp(prefix="nettell-e2e-")
     private_namespace.install(directory, FIXTURES, LOCAL_NAME)
     RESPONDER = dns_responder.Responder()
+    if WINDOWS:
+        # Wine's server and its device services answer for the network
+        # interfaces: they must run inside the namespace, where only loopback
+        # is, and stay up for the whole suite.
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"])
+        # The services that the first program starts outlive it: started
+        # here, they hold no test's output pipe open.
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-p"], check=True, **quiet)
+        subprocess.run(WRAPPER + ["wineboot"], check=True, **quiet)
 
 
 def tearDownModule():
     RESPONDER.stop()
+    if WINDOWS:
+        subprocess.run(["wineserver", "-k"])
 
 
 if __name__ == "__main__":
-    if not (os.access(NETTELL, os.X_OK) and os.access(LIBC_ANSWER, os.X_OK)):
-        sys.exit("set NETTELL and LIBC_ANSWER to the built programs")
+    if not (os.access(NETTELL, os.X_OK) and os.access(ANSWER, os.X_OK)):
+        sys.exit("set NETTELL and LIBC_ANSWER (or ANSWER) to the built programs")
     private_namespace.reenter_inside()
     unittest.main(verbosity=2)
