@@ -56,6 +56,31 @@ TEST(Console, WritesLineFeedsAsCarriageReturnLineFeed) {
   }
 }
 
+// Text mode as the C standard describes it: every line feed becomes a
+// carriage return and a line feed.
+std::string OnTheWire(const std::string& text) {
+  std::string wire;
+  for (char c : text) wire += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return wire;
+}
+
+// Arguments are copied several bytes a step; a line feed must be found
+// wherever it falls in a step, including where the last step overlaps the
+// one before it.
+TEST(Console, FindsEveryLineFeedInAnArgument) {
+  for (size_t length = 1; length <= 25; ++length) {
+    for (size_t lineFeed = 0; lineFeed <= length; ++lineFeed) {
+      std::string text(length, 'x');
+      for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i);
+      if (lineFeed < length) text[lineFeed] = '\n';  // lineFeed == length: none
+      SCOPED_TRACE("length " + std::to_string(length) + ", line feed at " +
+                   std::to_string(lineFeed));
+      EXPECT_BYTES("<" + OnTheWire(text) + ">",
+                   CaptureConsole([&] { ConsolePrint("<%s>", text.c_str()); }));
+    }
+  }
+}
+
 // An output that is not a character device, and what has reached it so
 // far: the pipe's bytes read until now, or the file's whole content.
 struct GatheredOutput {
@@ -136,13 +161,13 @@ const Boundary boundaries[] = {
      std::string(4093, 'a') + "-123"},
     {"a text longer than the buffer",
      [] { ConsolePrint("<%s>", EveryHundredthALineFeed(10000).c_str()); },
-     "<" +
-         [] {
-           std::string t = EveryHundredthALineFeed(10000), wire;
-           for (char c : t) wire += c == '\n' ? std::string("\r\n") : std::string(1, c);
-           return wire;
-         }() +
-         ">"},
+     "<" + OnTheWire(EveryHundredthALineFeed(10000)) + ">"},
+    {"an argument ending at the last byte of the buffer",
+     [] { ConsolePrint("%s%s", std::string(4086, 'a').c_str(), "0123456789"); },
+     std::string(4086, 'a') + "0123456789"},
+    {"an argument one byte longer than the room left",
+     [] { ConsolePrint("%s%s", std::string(4087, 'a').c_str(), "0123456789"); },
+     std::string(4087, 'a') + "0123456789"},
     {"a directive at the end of the format", [] { ConsolePrint("%s%d", "x", 7); }, "x7"},
     {"a lone percent sign at the end of the format", [] { ConsolePrint((A4095 + "%").c_str()); },
      A4095 + "%"},

@@ -17,9 +17,16 @@ case "$1" in
     echo "format: clean"
     ;;
   tidy)
-    # The fuzz targets build only with clang's fuzzer runtime, so they are
-    # not in the compile database of an ordinary build.
-    sources | grep '\.cc$' | grep -v '^tests/fuzz/' | xargs clang-tidy -p "$2" --quiet
+    # Every source of ours that this build compiles, as its compile database
+    # lists them: the fuzz targets (clang's fuzzer runtime) and the Windows
+    # parts (the mingw-w64 build) are not in an ordinary build's.
+    python3 -c '
+import json, os, sys
+root = os.getcwd() + "/"
+for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
+    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if path.startswith(root) and "/_deps/" not in path:
+        print(path[len(root):])' "$2" | sort -u | xargs clang-tidy -p "$2" --quiet
     echo "tidy: clean"
     ;;
   man)

@@ -3,6 +3,8 @@
 #include "console/console.h"
 
 #include <stdarg.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "console/console_platform.h"
 
@@ -26,39 +28,83 @@ void Flush() {
   console.length = 0;
 }
 
-// Writes out a full buffer and returns where the next byte goes.
+char* BufferEnd() { return console.buffer + ConsoleBufferSize; }
+
+// The routines below take and return next, where the next byte goes, and
+// ConsolePrint keeps it in a local variable while it runs: storing a byte
+// may alias any object, so a position kept in console would be reloaded
+// after every byte.
+
+// Writes out the full buffer and returns its start.
 char* FlushFull() {
   console.length = ConsoleBufferSize;
   Flush();
   return console.buffer;
 }
 
-// Copies text into the buffer up to its end or the first byte stop, and
-// returns where it stopped. Text mode: a line feed goes out as carriage
-// return and line feed. This loop carries every byte nettell prints, so it
-// keeps its place in a local pointer and checks for a full buffer only
-// after a byte is stored.
-const char* PutUntil(const char* text, char stop) {
-  char* out = console.buffer + console.length;
-  char* const end = console.buffer + ConsoleBufferSize;
-  for (char c = *text; c != '\0' && c != stop; c = *++text) {
-    if (c == '\n') {
-      *out++ = '\r';
-      if (out == end) out = FlushFull();
-    }
-    *out++ = c;
-    if (out == end) out = FlushFull();
-  }
-  console.length = static_cast<int>(out - console.buffer);
-  return text;
+// Puts one byte, writing the buffer out when that fills it.
+char* PutByte(char* next, char c) {
+  *next = c;
+  return ++next == BufferEnd() ? FlushFull() : next;
 }
 
-void PutString(const char* text) { PutUntil(text != nullptr ? text : "(null)", '\0'); }
+// Copies length bytes of text in text mode, a line feed going out as a
+// carriage return and a line feed. Runs between line feeds are found and
+// copied by the C library, as much as the buffer's room takes at a time.
+char* PutBytes(char* next, const char* text, size_t length) {
+  while (length > 0) {
+    size_t room = static_cast<size_t>(BufferEnd() - next);
+    size_t run = length < room ? length : room;
+    const char* lineFeed = static_cast<const char*>(memchr(text, '\n', run));
+    if (lineFeed != nullptr) run = static_cast<size_t>(lineFeed - text);
+    memcpy(next, text, run);
+    next += run;
+    text += run;
+    length -= run;
+    if (next == BufferEnd()) next = FlushFull();
+    if (lineFeed != nullptr) {
+      next = PutByte(next, '\r');
+      next = PutByte(next, '\n');
+      ++text;
+      --length;
+    }
+  }
+  return next;
+}
 
-void PutDecimal(long long value) {
+// 1 when any of the eight bytes of word is a line feed: the well-known test
+// for a zero byte, applied after turning every line feed into zero.
+inline int HasLineFeed(uint64_t word) {
+  const uint64_t ones = 0x0101010101010101u;
+  uint64_t x = word ^ ones * '\n';
+  return ((x - ones) & ~x & ones * 0x80) != 0;
+}
+
+// Copies a %s argument. Every name and address nettell prints passes here,
+// so the common case, a text of eight bytes or more with no line feed that
+// fits the buffer's room, goes eight bytes a step, the last step ending at
+// the text's end and overlapping the one before where it must. Any other
+// text goes to PutBytes.
+inline char* PutString(char* next, const char* text) {
+  size_t length = strlen(text);
+  if (length < 8 || length >= static_cast<size_t>(BufferEnd() - next)) {
+    return PutBytes(next, text, length);
+  }
+  size_t at = 0;
+  for (;;) {
+    uint64_t word;
+    memcpy(&word, text + at, 8);
+    if (HasLineFeed(word)) return PutBytes(next, text, length);
+    memcpy(next + at, &word, 8);
+    if (at == length - 8) return next + length;
+    at = at + 16 <= length ? at + 8 : length - 8;
+  }
+}
+
+// Prints value in decimal.
+char* PutDecimal(char* next, long long value) {
   // Work on the magnitude as unsigned so that the most negative value has
-  // no overflow. Digits and sign hold no line feed, so they need no
-  // translation.
+  // no overflow.
   unsigned long long magnitude = static_cast<unsigned long long>(value);
   if (value < 0) magnitude = 0 - magnitude;
   char digits[24];
@@ -69,27 +115,25 @@ void PutDecimal(long long value) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) *--first = '-';
-  PutString(first);
+  return PutBytes(next, first, static_cast<size_t>(digits + sizeof digits - 1 - first));
 }
 
-// Prints the directive at format (just past its '%') and returns the byte
-// after it. A directive the console does not know is printed as it stands.
-const char* PutDirective(const char* format, va_list* args) {
-  if (format[0] == 's') {
-    PutString(va_arg(*args, const char*));
-    return format + 1;
-  }
-  if (format[0] == 'd') {
-    PutDecimal(va_arg(*args, int));
-    return format + 1;
-  }
-  if (format[0] == 'l' && format[1] == 'l' && format[2] == 'd') {
-    PutDecimal(va_arg(*args, long long));
-    return format + 3;
-  }
-  PutString("%");
-  return format[0] == '%' ? format + 1 : format;
+// The bytes of a format that are not copied as they stand: its end, a line
+// feed and the start of a directive. A table, so that every other byte
+// passes with one test.
+struct ByteSet {
+  unsigned char has[256];
+};
+
+constexpr ByteSet FormatSpecials() {
+  ByteSet specials = {};
+  specials.has[static_cast<unsigned char>('\0')] = 1;
+  specials.has[static_cast<unsigned char>('\n')] = 1;
+  specials.has[static_cast<unsigned char>('%')] = 1;
+  return specials;
 }
+
+constexpr ByteSet formatSpecials = FormatSpecials();
 
 }  // namespace
 
@@ -103,12 +147,35 @@ void ConsoleStart(ConsoleHandle output) {
 void ConsolePrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  for (;;) {
-    format = PutUntil(format, '%');
-    if (*format == '\0') break;
-    format = PutDirective(format + 1, &args);
+  char* next = console.buffer + console.length;
+  for (const char* at = format;; ++at) {
+    unsigned char c = static_cast<unsigned char>(*at);
+    if (!formatSpecials.has[c]) {
+      next = PutByte(next, static_cast<char>(c));
+    } else if (c == '\n') {
+      next = PutByte(next, '\r');
+      next = PutByte(next, '\n');
+    } else if (c == '\0') {
+      break;
+    } else if (at[1] == 's') {
+      const char* text = va_arg(args, const char*);
+      next = PutString(next, text != nullptr ? text : "(null)");
+      ++at;
+    } else if (at[1] == 'd') {
+      next = PutDecimal(next, va_arg(args, int));
+      ++at;
+    } else if (at[1] == 'l' && at[2] == 'l' && at[3] == 'd') {
+      next = PutDecimal(next, va_arg(args, long long));
+      at += 3;
+    } else {
+      // "%%" prints one percent sign; a directive the console does not know
+      // is printed as it stands.
+      next = PutByte(next, '%');
+      if (at[1] == '%') ++at;
+    }
   }
   va_end(args);
+  console.length = static_cast<int>(next - console.buffer);
   if (console.flushEveryCall) Flush();
 }
 

@@ -1,4 +1,5 @@
-// The console's platform part on POSIX systems: a file descriptor.
+// The console's platform part on POSIX systems, where a ConsoleHandle is a
+// file descriptor.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,23 +22,23 @@ int WaitUntilWritable(int fd) {
 
 ConsoleHandle ConsoleStandardOutput() { return STDOUT_FILENO; }
 
-int OpenOutput(int fd) {
+int OpenOutput(ConsoleHandle output) {
   // A reader that closes a pipe early would otherwise end the run with
   // SIGPIPE; ignored, it gives the write EPIPE instead.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
-  return fcntl(fd, F_GETFD) != -1;
+  return fcntl(output, F_GETFD) != -1;
 }
 
-int IsCharacterDevice(int fd) {
+int IsCharacterDevice(ConsoleHandle output) {
   struct stat status;
-  return fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
+  return fstat(output, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-int WriteOutput(int fd, const char* data, int size) {
+int WriteOutput(ConsoleHandle output, const char* data, int size) {
   while (size > 0) {
-    ssize_t written = write(fd, data, static_cast<size_t>(size));
+    ssize_t written = write(output, data, static_cast<size_t>(size));
     if (written > 0) {
       data += written;
       size -= static_cast<int>(written);
@@ -46,7 +47,7 @@ int WriteOutput(int fd, const char* data, int size) {
     // Only a negative result sets errno; a write of nothing is a failure.
     if (written == 0) return 0;
     int blocked = errno == EAGAIN || errno == EWOULDBLOCK;
-    if (errno != EINTR && !(blocked && WaitUntilWritable(fd))) return 0;
+    if (errno != EINTR && !(blocked && WaitUntilWritable(output))) return 0;
   }
   return 1;
 }

@@ -59,10 +59,21 @@ int FailCall(int code) {
   return -1;
 }
 
-// Keeps the C library's answer, or names its failure. Must run before
-// anything else can change h_errno or errno.
-hostent* Answer(::hostent* found) {
-  if (found == nullptr) return FailLookup(ResolverErrorCode(h_errno, errno));
+// The C library's reentrant lookups build their answer in space the caller
+// gives. Its plain gethostbyname and gethostbyaddr start with a small space
+// of their own and run the whole lookup again, from the top of the hosts
+// file or with a new question to the name server, each time the answer does
+// not fit; space for any ordinary answer makes one lookup do. Only pages the
+// answer fills are ever touched. An answer larger still goes to the plain
+// call, which grows its space as far as it must.
+char answerSpace[256 * 1024];
+::hostent answerRecord;
+
+// Keeps the C library's answer, or names its failure from hostError, the
+// resolver's class, and errno. Must run before anything else can change
+// errno.
+hostent* Answer(::hostent* found, int hostError) {
+  if (found == nullptr) return FailLookup(ResolverErrorCode(hostError, errno));
   record.h_name = found->h_name;
   record.h_aliases = found->h_aliases;
   record.h_addrtype = static_cast<short>(found->h_addrtype);
@@ -166,14 +177,28 @@ int WSAGetLastError() { return lastError; }
 hostent* gethostbyname(const char* name) {
   if (startups == 0) return FailLookup(WSANOTINITIALISED);
   if (name == nullptr) return FailLookup(WSAEFAULT);
-  return Answer(::gethostbyname(name));
+  ::hostent* found = nullptr;
+  int hostError = 0;
+  if (::gethostbyname_r(name, &answerRecord, answerSpace, sizeof answerSpace, &found, &hostError) ==
+      ERANGE) {
+    found = ::gethostbyname(name);
+    hostError = h_errno;
+  }
+  return Answer(found, hostError);
 }
 
 hostent* gethostbyaddr(const char* address, int length, int type) {
   if (startups == 0) return FailLookup(WSANOTINITIALISED);
   if (type != FamilyInet) return FailLookup(WSAEAFNOSUPPORT);
   if (address == nullptr || length != 4) return FailLookup(WSAEFAULT);
-  return Answer(::gethostbyaddr(address, 4, AF_INET));
+  ::hostent* found = nullptr;
+  int hostError = 0;
+  if (::gethostbyaddr_r(address, 4, AF_INET, &answerRecord, answerSpace, sizeof answerSpace, &found,
+                        &hostError) == ERANGE) {
+    found = ::gethostbyaddr(address, 4, AF_INET);
+    hostError = h_errno;
+  }
+  return Answer(found, hostError);
 }
 
 int gethostname(char* name, int length) {

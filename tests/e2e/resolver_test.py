@@ -13,6 +13,7 @@ winsock_answer.exe, which gives Windows Sockets' own answers in place of the
 C library's.
 """
 
+import contextlib
 import fcntl
 import os
 import re
@@ -298,6 +299,38 @@ class HostsFile(Bytes):
         self.assertGreater(len(reverse), 4096)
         self.assertRun(["wide.hosts.test"], forward, 0)
         self.assertRun(["10.3.0.1"], reverse, 0)
+
+
+@contextlib.contextmanager
+def hosts_file(text):
+    """A hosts file of its own for the duration, bound over the suite's."""
+    with tempfile.NamedTemporaryFile("w", prefix="nettell-hosts-") as hosts:
+        hosts.write(text)
+        hosts.flush()
+        subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], check=True)
+        try:
+            yield
+        finally:
+            subprocess.run(["umount", "/etc/hosts"], check=True)
+
+
+class LargeAnswers(Bytes):
+    """Answers larger than the space nettell gives the C library's lookups."""
+
+    def test_answers_beyond_a_quarter_mebibyte(self):
+        # 25,000 addresses of one name, and one address with 15,000 aliases:
+        # each answer needs more than 256 KiB.
+        addresses = ["10.%d.%d.%d" % (8 + i // 62500, i // 250 % 250, i % 250 + 1) for i in range(25000)]
+        aliases = ["alias-%010d.test" % i for i in range(15000)]
+        text = "".join("%s huge.hosts.test\n" % address for address in addresses)
+        text += "10.9.0.1 aliased.huge.test " + " ".join(aliases) + "\n"
+        with hosts_file(HOSTS + text):
+            for target in ["huge.hosts.test", "10.9.0.1"]:
+                expected, status, answer = expected_from_libc(target)
+                self.assertEqual("found", answer[0])
+                self.assertRun([target], expected, status)
+            if not WINDOWS:
+                self.assertEqual(len(aliases), len(libc_answer("address", "10.9.0.1")[2]))
 
 
 class Dns(Bytes):
