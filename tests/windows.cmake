@@ -1,6 +1,7 @@
 # The tests of the Windows build, run under Wine by CTest. Wine keeps its
 # own Windows installation, the prefix, in the build folder; the first test
-# makes it, which takes a few seconds, and every other test waits for it.
+# makes it, which takes a few seconds, and every other test waits for it. The
+# server needs the prefix's folder before Wine fills it.
 # One Wine server serves every test until the last has run: a server that
 # stops when idle, as by default, can drop a program that starts just then.
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
@@ -8,7 +9,7 @@ set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all)
 find_program(NETTELL_WINESERVER wineserver)
 
 add_test(NAME wine_prefix
-  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; ${NETTELL_WINESERVER} -p </dev/null >/dev/null 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >/dev/null 2>&1")
+  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; mkdir -p ${WINE_PREFIX} && ${NETTELL_WINESERVER} -p </dev/null >/dev/null 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >/dev/null 2>&1")
 set_tests_properties(wine_prefix PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_stop COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; true")

@@ -82,6 +82,18 @@ hostent* Answer(::hostent* found, int hostError) {
   return &record;
 }
 
+// Writes the four bytes of an address as dotted text, each in decimal.
+void FormatDotted(const unsigned char bytes[4], char* text) {
+  for (int i = 0; i < 4; ++i) {
+    unsigned value = bytes[i];
+    if (i > 0) *text++ = '.';
+    if (value >= 100) *text++ = static_cast<char>('0' + value / 100);
+    if (value >= 10) *text++ = static_cast<char>('0' + value / 10 % 10);
+    *text++ = static_cast<char>('0' + value % 10);
+  }
+  *text = '\0';
+}
+
 // Appends text to the NUL-terminated string in buffer of size bytes,
 // cutting it short rather than overrunning.
 void Append(char* buffer, int size, const char* text) {
@@ -133,6 +145,10 @@ int SystemErrorCode(int systemError) {
 }
 
 int ResolverErrorCode(int hostError, int systemError) {
+#ifndef NETDB_INTERNAL
+  // musl gives every failure one of the four classes: errno adds nothing.
+  static_cast<void>(systemError);
+#endif
   switch (hostError) {
     case HOST_NOT_FOUND:
       return WSAHOST_NOT_FOUND;
@@ -140,8 +156,12 @@ int ResolverErrorCode(int hostError, int systemError) {
       return WSATRY_AGAIN;
     case NO_DATA:
       return WSANO_DATA;
+#ifdef NETDB_INTERNAL
+    // glibc's class for a failure of the system beneath the resolver,
+    // named by errno; musl has no such class.
     case NETDB_INTERNAL:
       return SystemErrorCode(systemError);
+#endif
     // NO_RECOVERY, and a failure that came without any class at all.
     default:
       return WSANO_RECOVERY;
@@ -198,6 +218,13 @@ hostent* gethostbyaddr(const char* address, int length, int type) {
     found = ::gethostbyaddr(address, 4, AF_INET);
     hostError = h_errno;
   }
+  // Some resolvers (musl's) answer for an address that has no name with
+  // the address's own dotted text as its name: no name was found.
+  char dotted[sizeof "255.255.255.255"];
+  FormatDotted(reinterpret_cast<const unsigned char*>(address), dotted);
+  if (found != nullptr && found->h_name != nullptr && strcmp(found->h_name, dotted) == 0) {
+    return FailLookup(WSAHOST_NOT_FOUND);
+  }
   return Answer(found, hostError);
 }
 
@@ -214,15 +241,7 @@ int gethostname(char* name, int length) {
 
 char* inet_ntoa(in_addr address) {
   static char text[sizeof "255.255.255.255"];
-  char* out = text;
-  for (int i = 0; i < 4; ++i) {
-    unsigned value = address.s_bytes[i];
-    if (i > 0) *out++ = '.';
-    if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
-    if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
-    *out++ = static_cast<char>('0' + value % 10);
-  }
-  *out = '\0';
+  FormatDotted(address.s_bytes, text);
   return text;
 }
 

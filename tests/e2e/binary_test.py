@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from resolver_test import (  # noqa: E402
     NETTELL,
     LIBC_ANSWER,
+    MUSL,
     VERBOSE_RELEASE,
     VERBOSE_START,
     Bytes,
@@ -41,9 +42,18 @@ class OnThisMachine(Bytes):
     def test_links_nothing_but_the_c_library(self):
         dynamic = subprocess.run(["readelf", "-d", NETTELL], capture_output=True, text=True, check=True).stdout
         needed = sorted(line.split("[")[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line)
-        self.assertEqual(["libc.so.6"], needed)
+        headers = subprocess.run(["readelf", "-l", NETTELL], capture_output=True, text=True, check=True).stdout
+        if MUSL:
+            # One static executable: no loader, no library.
+            self.assertEqual([], needed)
+            self.assertNotIn("INTERP", headers)
+            self.assertIn("statically linked", subprocess.run(["file", NETTELL], capture_output=True,
+                                                              text=True, check=True).stdout)
+        else:
+            self.assertEqual(["libc.so.6"], needed)
 
 
+    @unittest.skipIf(MUSL, "a static executable holds the C library's own definitions")
     def test_defines_no_c_library_name(self):
         # The sockets layer's calls carry the C library's names; defined
         # outside their namespace they would replace the C library's own.

@@ -71,6 +71,25 @@ def query_name(request):
     ).lower()
 
 
+def parse(data):
+    """The request in data, and the bytes of its question's name where they
+    had to be stood in for: dnslib reads only ASCII labels, so each byte from
+    0x80 up is read as "x" (a query's name is never compressed, and no label
+    length reaches 0x80). packed() puts the name back in the reply."""
+    try:
+        return DNSRecord.parse(data), None
+    except Exception:
+        end = data.index(b"\0", 12) + 1
+        name = data[12:end]
+        return DNSRecord.parse(data[:12] + bytes(b if b < 0x80 else 0x78 for b in name) + data[end:]), name
+
+
+def packed(reply, name):
+    """reply as bytes, with the question's own name where parse() stood in for it."""
+    data = reply.pack()
+    return data if name is None else data[:12] + name + data[12 + len(name):]
+
+
 def answer(request):
     """The reply to a parsed request, or None to stay silent."""
     name = query_name(request)
@@ -134,7 +153,7 @@ class Responder:
         while self.running:
             try:
                 data, peer = self.udp.recvfrom(4096)
-                request = DNSRecord.parse(data)
+                request, name = parse(data)
             except Exception:  # a closed socket, or a packet that is not DNS
                 continue
             self.log("udp", request)
@@ -142,12 +161,12 @@ class Responder:
                 reply = answer(request)
                 if reply is None:
                     continue
-                packed = reply.pack()
-                if len(packed) > UDP_LIMIT:
+                data = packed(reply, name)
+                if len(data) > UDP_LIMIT:
                     truncated = request.reply()
                     truncated.header.tc = 1
-                    packed = truncated.pack()
-                self.udp.sendto(packed, peer)
+                    data = packed(truncated, name)
+                self.udp.sendto(data, peer)
             except Exception:
                 traceback.print_exc()
 
@@ -165,13 +184,13 @@ class Responder:
                         if len(head) < 2:
                             break
                         (size,) = struct.unpack("!H", head)
-                        request = DNSRecord.parse(connection.recv(size, socket.MSG_WAITALL))
+                        request, name = parse(connection.recv(size, socket.MSG_WAITALL))
                         self.log("tcp", request)
                         reply = answer(request)
                         if reply is None:
                             break
-                        packed = reply.pack()
-                        connection.sendall(struct.pack("!H", len(packed)) + packed)
+                        data = packed(reply, name)
+                        connection.sendall(struct.pack("!H", len(data)) + data)
                 except Exception:
                     traceback.print_exc()
 

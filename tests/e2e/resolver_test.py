@@ -7,7 +7,9 @@ output is compared byte for byte; for DNS answers the expected bytes and
 exit status come from the C library's own answer to the same question
 (libc_answer), so nettell must report exactly the class the C library does.
 
-Environment: NETTELL and LIBC_ANSWER name the two programs. For the Windows
+Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_LIBC
+says which C library both are built on, glibc (the default) or musl, with
+NETTELL_LIBC_VERSION its version where it has no call to tell it. For the Windows
 build, NETTELL_PLATFORM=windows, NETTELL_WRAPPER names Wine and ANSWER names
 winsock_answer.exe, which gives Windows Sockets' own answers in place of the
 C library's.
@@ -33,6 +35,12 @@ NETTELL = os.environ.get("NETTELL", "")
 WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split()
 LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
+# musl's resolver answers differently from glibc's in ways the tests assert:
+# no name service switch; at most 48 addresses, and no TCP when an answer is
+# cut short; a name without an IPv4 address is not found rather than without
+# data; every answer carries its official name again as its one alias; and an
+# address without a name comes back as its own dotted text.
+MUSL = os.environ.get("NETTELL_LIBC") == "musl"
 # The program that gives the platform's own answers, and what it runs under.
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
 ANSWER_WRAPPER = WRAPPER if WINDOWS else []
@@ -110,6 +118,17 @@ def reverse_report(target, name, aliases):
     return text + b"(%d alias%s)\r\r\n" % (len(aliases), b"" if len(aliases) == 1 else b"es")
 
 
+def musl_reverse(target, name):
+    """musl's answer to a reverse lookup: the official name, and it again as
+    the one alias, whatever aliases the hosts file lists."""
+    return reverse_report(target, name, [name])
+
+
+# A dotted text padded with zeros: a long report from any resolver, as the
+# indent of each continuation line is as wide as the text.
+PADDED = "0" * 5000 + "10.3.0.1"
+
+
 def platform_answer(*arguments):
     """The fields that the answer program prints for arguments."""
     result = subprocess.run(ANSWER_WRAPPER + [ANSWER] + [as_bytes(a) for a in arguments], capture_output=True)
@@ -172,6 +191,10 @@ def expected_from_libc(target):
         answer = libc_answer("address", query_address(target))
     else:
         answer = libc_answer("name", target)
+    if is_address and answer[0] == "found" and answer[1] == query_address(target).encode() and not WINDOWS:
+        # An address without a name: a resolver that answers with the
+        # dotted text itself (musl's) has not found a name.
+        answer = ("failed", 11001, 0)
     if answer[0] == "failed":
         if answer[1] not in FAILURES:
             raise AssertionError("the resolver failed without a class: %r" % (answer,))
@@ -239,18 +262,20 @@ class HostsFile(Bytes):
 
     def test_reverse_reports(self):
         cases = [
-            ("10.1.0.1", b"\r\r\n10.1.0.1 -> one.hosts.test (0 aliases)\r\r\n"),
-            ("10.1.0.2", b"\r\r\n10.1.0.2 -> two.hosts.test \r\r\n            alias2a (1 alias)\r\r\n"),
+            ("10.1.0.1", "one.hosts.test", b"\r\r\n10.1.0.1 -> one.hosts.test (0 aliases)\r\r\n"),
+            ("10.1.0.2", "two.hosts.test",
+             b"\r\r\n10.1.0.2 -> two.hosts.test \r\r\n            alias2a (1 alias)\r\r\n"),
             (
                 "10.1.0.4",
+                "many.hosts.test",
                 b"\r\r\n10.1.0.4 -> many.hosts.test \r\r\n            m1 \r\r\n"
                 b"            m2 \r\r\n            m3 (3 aliases)\r\r\n",
             ),
-            ("010.1.0.0004", b"\r\r\n010.1.0.0004 -> many.hosts.test \r\r\n"
+            ("010.1.0.0004", "many.hosts.test", b"\r\r\n010.1.0.0004 -> many.hosts.test \r\r\n"
              b"                m1 \r\r\n                m2 \r\r\n                m3 (3 aliases)\r\r\n"),
         ]
-        for address, expected in cases:
-            self.assertRun([address], expected, 0)
+        for address, name, expected in cases:
+            self.assertRun([address], musl_reverse(address, name) if MUSL else expected, 0)
 
     def test_local_machine(self):
         local = b"\r\r\n" + LOCAL_NAME.encode() + b" -> 10.0.0.9 (1 address)\r\r\n"
@@ -274,17 +299,21 @@ class HostsFile(Bytes):
             ["-V", "10.1.0.1"],
             VERBOSE_START
             + b'gethostbyaddr( "10.1.0.1", 4, PF_INET ) returned address N'
-            + b"\r\r\n10.1.0.1 -> one.hosts.test (0 aliases)\r\r\n"
+            + (musl_reverse("10.1.0.1", "one.hosts.test") if MUSL
+               else b"\r\r\n10.1.0.1 -> one.hosts.test (0 aliases)\r\r\n")
             + VERBOSE_RELEASE,
             0,
         )
 
     @unittest.skipIf(WINDOWS, "Windows Sockets describes itself: see test_status_is_the_platforms")
     def test_status_names_the_c_library(self):
-        version = os.confstr("CS_GNU_LIBC_VERSION").split()[-1].encode()
+        if MUSL:
+            library = b"musl libc " + os.environ["NETTELL_LIBC_VERSION"].encode()
+        else:
+            library = b"GNU C Library " + os.confstr("CS_GNU_LIBC_VERSION").split()[-1].encode()
         output, status = run_nettell("/?")
         self.assertEqual(0, status)
-        self.assertRegex(output, rb"^nettell \S+ sockets 1\.1 on the GNU C Library " + re.escape(version)
+        self.assertRegex(output, rb"^nettell \S+ sockets 1\.1 on the " + re.escape(library)
                          + rb"\r\r\nStatus: [^\r\n]+\r\r\n$")
 
     @unittest.skipUnless(WINDOWS, "the POSIX build describes itself: see test_status_names_the_c_library")
@@ -293,27 +322,35 @@ class HostsFile(Bytes):
         self.assertRun(["/?"], description + b"\r\r\nStatus: " + status + b"\r\r\n", 0)
 
     def test_long_reports_to_a_file_and_a_pipe(self):
-        forward = forward_report("wide.hosts.test", WIDE)
-        reverse = reverse_report("10.3.0.1", "aliased.hosts.test", ALIASES)
-        self.assertGreater(len(forward), 4096)
-        self.assertGreater(len(reverse), 4096)
-        self.assertRun(["wide.hosts.test"], forward, 0)
-        self.assertRun(["10.3.0.1"], reverse, 0)
+        # musl keeps 48 addresses and gives one alias; the padded dotted text
+        # makes a long report on every resolver.
+        aliases = ["aliased.hosts.test"] if MUSL else ALIASES
+        reports = [
+            ("wide.hosts.test", forward_report("wide.hosts.test", WIDE[:48] if MUSL else WIDE)),
+            ("10.3.0.1", reverse_report("10.3.0.1", "aliased.hosts.test", aliases)),
+            (PADDED, reverse_report(PADDED, "aliased.hosts.test", aliases)),
+        ]
+        for target, report in reports:
+            if not MUSL or target == PADDED:
+                self.assertGreater(len(report), 4096)
+            self.assertRun([target], report, 0)
 
 
 @contextlib.contextmanager
-def hosts_file(text):
-    """A hosts file of its own for the duration, bound over the suite's."""
-    with tempfile.NamedTemporaryFile("w", prefix="nettell-hosts-") as hosts:
-        hosts.write(text)
-        hosts.flush()
-        subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], check=True)
+def etc_file(name, text):
+    """A file of /etc with text of its own for the duration, bound over the
+    suite's."""
+    with tempfile.NamedTemporaryFile("w", prefix="nettell-" + name + "-") as replacement:
+        replacement.write(text)
+        replacement.flush()
+        subprocess.run(["mount", "--bind", replacement.name, "/etc/" + name], check=True)
         try:
             yield
         finally:
-            subprocess.run(["umount", "/etc/hosts"], check=True)
+            subprocess.run(["umount", "/etc/" + name], check=True)
 
 
+@unittest.skipIf(MUSL, "musl keeps at most 48 addresses and skips long hosts lines")
 class LargeAnswers(Bytes):
     """Answers larger than the space nettell gives the C library's lookups."""
 
@@ -324,7 +361,7 @@ class LargeAnswers(Bytes):
         aliases = ["alias-%010d.test" % i for i in range(15000)]
         text = "".join("%s huge.hosts.test\n" % address for address in addresses)
         text += "10.9.0.1 aliased.huge.test " + " ".join(aliases) + "\n"
-        with hosts_file(HOSTS + text):
+        with etc_file("hosts", HOSTS + text):
             for target in ["huge.hosts.test", "10.9.0.1"]:
                 expected, status, answer = expected_from_libc(target)
                 self.assertEqual("found", answer[0])
@@ -344,7 +381,9 @@ class Dns(Bytes):
         return answer
 
     def test_a_records(self):
-        self.assertEqual(("found", b"a.nettell.test", [], [b"192.0.2.1"]), self.assertLikeLibc("a.nettell.test"))
+        aliases = [b"a.nettell.test"] if MUSL else []
+        self.assertEqual(("found", b"a.nettell.test", aliases, [b"192.0.2.1"]),
+                         self.assertLikeLibc("a.nettell.test"))
         self.assertEqual(
             [b"192.0.2.30", b"192.0.2.10", b"192.0.2.20"], self.assertLikeLibc("three.nettell.test")[3]
         )
@@ -361,7 +400,7 @@ class Dns(Bytes):
             answer = self.assertLikeLibc(name + ".nettell.test")
             self.assertEqual("failed", answer[0])
             classes[name] = answer[1]
-        self.assertEqual(11004, classes["nodata"])
+        self.assertEqual(11001 if MUSL else 11004, classes["nodata"])
         self.assertEqual(11001, classes["nxdomain"])
         self.assertEqual(11002, classes["servfail"])
         self.assertEqual("failed", self.assertLikeLibc("ghost")[0])
@@ -375,8 +414,27 @@ class Dns(Bytes):
     def test_hundreds_of_addresses_over_tcp(self):
         RESPONDER.take_queries()
         answer = self.assertLikeLibc("hundreds.nettell.test")
+        if MUSL:
+            # musl does not ask again over TCP for an answer cut short.
+            self.assertEqual(("failed", 11001), answer[:2])
+            self.assertNotIn(("tcp", "hundreds.nettell.test", "A"), RESPONDER.take_queries())
+            return
         self.assertEqual(300, len(answer[3]))
         self.assertIn(("tcp", "hundreds.nettell.test", "A"), RESPONDER.take_queries())
+
+    def test_an_address_without_a_name_is_not_found(self):
+        # In no hosts file, and the server has no name for it.
+        if MUSL:
+            self.assertEqual(("found", b"10.77.0.1"), libc_answer("address", "10.77.0.1")[:2])
+        self.assertRun(["10.77.0.1"], heading("10.77.0.1") + FAILURES[11001][0], 1)
+
+    @unittest.skipIf(WINDOWS, "Windows Sockets has no name service switch to configure")
+    def test_name_service_switch(self):
+        # With the hosts file alone named, glibc never asks the server; musl
+        # has no name service switch and always does.
+        with etc_file("nsswitch.conf", "hosts: files\n"):
+            answer = self.assertLikeLibc("a.nettell.test")
+        self.assertEqual("found" if MUSL else "failed", answer[0])
 
     def test_long_and_unusual_names(self):
         names = [
@@ -477,7 +535,9 @@ class FailedOutput(unittest.TestCase):
                     self.assertEqual(status, self.run_to(arguments, stdout=full))
 
     def test_reader_that_closes_early(self):
-        for arguments in [["wide.hosts.test"], ["10.3.0.1"]]:
+        # Each output must be longer than the pipe holds: musl's answers are
+        # short but for the padded dotted text.
+        for arguments in [[PADDED]] if MUSL else [["wide.hosts.test"], ["10.3.0.1"], [PADDED]]:
             with self.subTest(arguments=arguments):
                 reader, writer = os.pipe()
                 fcntl.fcntl(writer, 1031, 4096)  # F_SETPIPE_SZ: the pipe fills at once
