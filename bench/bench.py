@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """nettell against `getent hosts`, side by side, on the same lookups.
 
 Runs inside a private namespace with a hosts-file fixture and files-only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles nettell for 64-bit Windows with Debian's mingw-w64 and runs
 # what it builds under Wine: cmake --preset windows.
 set(CMAKE_SYSTEM_NAME Windows)

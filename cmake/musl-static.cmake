@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds nettell against musl as one static executable, with g++ over the
 # headers and C library of Debian's musl-tools: cmake --preset static.
 # nettell and the test suite's answer program use no C++ library, so none is

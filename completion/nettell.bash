@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for nettell: its options, and host names from the hosts
 # database (what `getent hosts` lists; it asks no name server).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # Fails unless PROGRAM imports only DLLs that every Windows has: the kernel,
 # Windows Sockets 1.1 and the C runtime. Run with cmake -P.

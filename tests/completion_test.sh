@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completion: options after - or /, host names from the hosts
 # database otherwise. Run from any folder; globbing must not touch the words.
 set -euo pipefail

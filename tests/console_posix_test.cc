@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's POSIX part: a terminal sees each call whole, a closed or
 // full output fails, and interrupted, partial and non-blocking writes are
 // completed.

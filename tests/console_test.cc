@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-mode console on every platform: line feed translation, the
 // formatting it knows, buffering for files and pipes, and failed writes.
 #include <limits.h>

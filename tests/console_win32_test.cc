@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's Windows part: a console sees each call whole, and a missing
 // or invalid standard output handle fails without a crash.
 #include <windows.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lint checks, one a call: lint_test.sh format | tidy BUILD_DIR | man
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs nettell from the build folder given: with cmake --install into a
 # staging root, and as the Debian package that cpack makes, unpacked into a
 # temporary root or, under CI as root, installed on the machine. Each
@@ -11,14 +12,15 @@ expected=$("$build/nettell" localhost | od -c)
 
 check_tree() {  # check_tree ROOT PREFIX
   local root=$1 prefix=$2
-  for file in bin/nettell share/man/man1/nettell.1 share/bash-completion/completions/nettell; do
+  for file in bin/nettell share/man/man1/nettell.1.gz share/bash-completion/completions/nettell \
+    share/doc/nettell/copyright share/doc/nettell/changelog.gz; do
     [ -f "$root$prefix/$file" ] || { echo "FAIL: $prefix/$file not installed"; exit 1; }
   done
   [ "$("$root$prefix/bin/nettell" localhost | od -c)" = "$expected" ] ||
     { echo "FAIL: installed nettell answers differently"; exit 1; }
 }
 
-DESTDIR="$work/staged" cmake --install "$build" --prefix /usr/local >/dev/null
+DESTDIR="$work/staged" cmake --install "$build" --prefix /usr/local --strip >/dev/null
 check_tree "$work/staged" /usr/local
 echo "cmake --install: ok"
 
@@ -28,6 +30,13 @@ for field in Package Version Maintainer Description Depends Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "FAIL: no $field in $deb"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || { echo "FAIL: Depends is not libc6"; exit 1; }
+[ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || { echo "FAIL: no Recommends: bash-completion"; exit 1; }
+if command -v lintian >/dev/null; then
+  lintian --allow-root --fail-on error,warning "$deb" || { echo "FAIL: lintian"; exit 1; }
+  echo "lintian: no error, no warning"
+elif [ "${CI:-}" = true ]; then
+  echo "FAIL: lintian is not installed"; exit 1
+fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked" /usr
 echo "package, unpacked: ok"

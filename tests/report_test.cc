@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lookup reports, the address-form test, the dotted-text parse and the
 // error messages, against the scripted sockets layer.
 #include <string>

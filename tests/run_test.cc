@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole run, driven in-process against the scripted sockets layer: what
 // it prints, byte for byte, which sockets calls it makes, and its exit status.
 #include <functional>

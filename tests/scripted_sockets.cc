@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scripted_sockets.h"
 
 #include <stdint.h>

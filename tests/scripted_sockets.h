@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sockets layer for tests: it plays back scripted answers and records
 // every call it is asked to make. Linked in place of the real layer.
 #ifndef NETTELL_TESTS_SCRIPTED_SOCKETS_H

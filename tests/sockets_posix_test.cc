@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sockets layer over the C library: start-up and release, the error
 // codes it gives, the local name and the dotted text. Lookups ask only for
 // localhost and 127.0.0.1, which the hosts file answers.

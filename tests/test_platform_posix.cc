@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test helpers' POSIX part: descriptors.
 #include <fcntl.h>
 #include <poll.h>

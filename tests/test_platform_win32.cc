@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test helpers' Windows part: handles.
 #include <windows.h>
 

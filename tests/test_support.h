@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the tests: capturing what nettell prints, and showing
 // bytes so that a carriage return, a line feed or a space is never hidden.
 #ifndef NETTELL_TESTS_TEST_SUPPORT_H

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tests of the Windows build, run under Wine by CTest. Wine keeps its
 # own Windows installation, the prefix, in the build folder; the first test
 # makes it, which takes a few seconds, and every other test waits for it. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-mode translation, formatting and buffering, the same on every
 // platform; console_platform.h says what each platform adds.
 #include "console/console.h"

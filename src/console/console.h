@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-mode standard output.
 //
 // Everything nettell prints goes through ConsolePrint. The console writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's platform part: what standard output is and how bytes reach
 // it. console_posix.cc and console_win32.cc each provide all of it; the
 // text-mode translation and the buffering stay in console.cc.

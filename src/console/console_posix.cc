@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's platform part on POSIX systems, where a ConsoleHandle is a
 // file descriptor.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's platform part on Windows: the standard output handle,
 // written with WriteFile so that no C-runtime text mode stands between the
 // console's own translation and the file, pipe or console.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/report.h"
 
 #include <stdint.h>
@@ -102,12 +103,11 @@ int LookupHostName(char* text) {
   for (char** entry = host->h_addr_list; entry != nullptr && *entry != nullptr; ++entry, ++count) {
     sockets::in_addr address;
     memcpy(address.s_bytes, *entry, sizeof address.s_bytes);
-    const char* dotted = sockets::inet_ntoa(address);
-    if (count == 0) {
-      ConsolePrint("%s%s%s ", "", "", dotted);
-    } else {
-      ConsolePrint("%s%s%s ", "\r\n    ", text, dotted);
-    }
+    // The first address follows the heading; each later one starts a line
+    // of its own, indented to the first's column.
+    int first = count == 0;
+    ConsolePrint("%s%s%s ", first ? "" : "\r\n    ", first ? "" : text,
+                 sockets::inet_ntoa(address));
   }
   ConsolePrint("(%d address%s)\r\n", count, count > 1 ? "es" : "");
   return 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookup reporting: decides whether a target is a dotted address or a name,
 // asks the resolver, and prints the answer in nettell's aligned layout, or
 // the message for the sockets call that failed.

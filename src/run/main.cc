@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nettell: asks the host resolver about one host and prints the answer.
 #include "console/console.h"
 #include "run/run.h"

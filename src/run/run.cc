@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/run.h"
 
 #include <string.h>
@@ -52,7 +53,7 @@ char* FindTarget(int count, char** arguments) {
 }
 
 // Looks up the target, or the local machine's name when there is none.
-int LookUp(char* target) {
+int LookupTarget(char* target) {
   char LocalName[256];
   if (target == nullptr) {
     ConsolePrint("\nLocal name:");
@@ -112,7 +113,7 @@ int RunNettell(int argc, char** argv) {
     }
   }
 
-  int status = statusOnly ? ExitOk : LookUp(FindTarget(count, arguments));
+  int status = statusOnly ? ExitOk : LookupTarget(FindTarget(count, arguments));
 
   if (sockets::WSACleanup() != 0) {
     ConsolePrint("WSACleanup failed: ");

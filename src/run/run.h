@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control: reads the command line, starts the sockets layer, prints the
 // usage, trace and status texts, looks up one host and releases the layer.
 #ifndef NETTELL_RUN_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sockets layer's records and calls: the few Windows Sockets 1.1 calls
 // that nettell makes, with their standard names and behaviour.
 //

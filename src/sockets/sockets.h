@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sockets layer: what run control and reporting see of it, the same on
 // every platform. sockets_posix.cc provides it over the C library's resolver,
 // sockets_win32.cc over the real Windows Sockets; the tests link a scripted

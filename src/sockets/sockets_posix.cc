@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sockets layer over the C library's hostent resolver.
 //
 // Lookups go to gethostbyname and gethostbyaddr, so they ask the host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the sockets layer over the C library that its tests reach
 // directly: how it names a failure, and how it describes itself.
 #ifndef NETTELL_SOCKETS_SOCKETS_POSIX_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sockets layer on Windows: every call goes to the Windows Sockets 1.1
 // call of the same name in WSOCK32.DLL, and its result and error code come
 // back unchanged. Only the records are copied, from the platform's shapes

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The built nettell on this machine, outside any private namespace.
 
 Only localhost and 127.0.0.1 are looked up here: the hosts file answers

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A scripted DNS server for the end-to-end tests.
 
 It listens on 127.0.0.1 port 53, over UDP and TCP, inside the private

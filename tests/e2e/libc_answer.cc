@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks the C library's own hostent resolver what nettell asks it, so that
 // the end-to-end tests compare nettell with the C library rather than with
 // answers written down by hand.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private namespace for tests that reach the resolver.
 
 The test re-runs itself under `unshare -m -u -n`: its own mounts, host name

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The built nettell against the C library's real resolver.
 
 Runs inside a private namespace (private_namespace.py) with hosts-file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks Windows Sockets what nettell.exe asks it, so that the end-to-end
 // tests of the Windows build compare nettell.exe with the platform's own
 // answers, as libc_answer does for the C library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the address-form test and the dotted-text parse.
 //
 // Besides running them on any bytes, it checks the parse against the C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a whole run, in-process, against the scripted sockets layer.
 // The input decodes into an argument vector and the layer's answers: start-up
 // and release results, local name, and a lookup's official name, aliases and
