@@ -3,14 +3,17 @@
 """nettell against `getent hosts`, side by side, on the same lookups.
 
 Runs inside a private namespace with a hosts-file fixture and files-only
-name service, so no query leaves it. For each lookup it measures both
-programs: instructions executed (valgrind --tool=callgrind), the median
-wall time over many runs (hyperfine, output through a pipe) and the peak
-resident memory (/usr/bin/time). It prints one table with the ratio
-nettell/getent for each figure, and nettell's own growth from 1,000 to
-10,000 addresses.
+name service, or the scripted DNS server on 127.0.0.1 inside it, so no query
+leaves it. For each lookup it measures each program: instructions executed
+(valgrind --tool=callgrind, which follows only the client), the median wall
+time over many runs (hyperfine, output through a pipe) and the peak resident
+memory (/usr/bin/time). It prints a table for each figure, with each
+program's ratio to getent, and nettell's own growth from 1,000 to 10,000
+addresses and from 100 to 1,000 aliases.
 
-Environment: NETTELL names the program to measure.
+Environment: NETTELL names the program to measure; NETTELL_STATIC, if set,
+a second build measured beside it (the static build on musl); BENCH_RUNS
+the number of timed runs (200).
 """
 
 import json

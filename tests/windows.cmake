@@ -39,3 +39,7 @@ add_test(NAME resolver COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e
 set_tests_properties(resolver PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_PLATFORM=windows;NETTELL_WRAPPER=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>"
   FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+
+# The ZIP: the program, the README, the manual as text and the licence.
+add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
+  nettell.exe README.md nettell.txt LICENSE)
