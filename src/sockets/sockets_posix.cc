@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The sockets layer over the C library's hostent resolver.
 //
-// Lookups go to gethostbyname and gethostbyaddr, so they ask the host
-// database exactly as the C library's own tools do, through the name service
-// switch: IPv4 addresses in the order the database gives them, the official
-// name with every alias, and the resolver's own class for a failure.
+// Lookups go to the C library's gethostbyname_r and gethostbyaddr_r, so they
+// ask the host database exactly as its own tools do, through the name service
+// switch where the library has one: IPv4 addresses in the order the database
+// gives them, the official name with every alias, and the resolver's own
+// class for a failure.
 #include "sockets/sockets.h"
 
 #include <errno.h>
@@ -93,6 +94,14 @@ void FormatDotted(const unsigned char bytes[4], char* text) {
     *text++ = static_cast<char>('0' + value % 10);
   }
   *text = '\0';
+}
+
+// Some resolvers (musl's) answer for an address that has no name with the
+// address's own dotted text as its name: no name was found.
+int IsOwnDottedText(const char* name, const char* address) {
+  char dotted[sizeof "255.255.255.255"];
+  FormatDotted(reinterpret_cast<const unsigned char*>(address), dotted);
+  return name != nullptr && strcmp(name, dotted) == 0;
 }
 
 // Appends text to the NUL-terminated string in buffer of size bytes,
@@ -219,11 +228,7 @@ hostent* gethostbyaddr(const char* address, int length, int type) {
     found = ::gethostbyaddr(address, 4, AF_INET);
     hostError = h_errno;
   }
-  // Some resolvers (musl's) answer for an address that has no name with
-  // the address's own dotted text as its name: no name was found.
-  char dotted[sizeof "255.255.255.255"];
-  FormatDotted(reinterpret_cast<const unsigned char*>(address), dotted);
-  if (found != nullptr && found->h_name != nullptr && strcmp(found->h_name, dotted) == 0) {
+  if (found != nullptr && IsOwnDottedText(found->h_name, address)) {
     return FailLookup(WSAHOST_NOT_FOUND);
   }
   return Answer(found, hostError);
