@@ -24,6 +24,7 @@ struct Translation {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 const std::string UnknownDirectives = "%x %5d %-s %lls %ld %q 50%";
+const std::string LongLongLookalike = "[%lxd]";
 const char* volatile NoText = nullptr;
 
 const Translation translations[] = {
@@ -41,6 +42,7 @@ const Translation translations[] = {
     {"a null string", [] { ConsolePrint("%s", NoText); }, "(null)"},
     {"unknown directives stand as they are", [] { ConsolePrint(UnknownDirectives.c_str()); },
      "%x %5d %-s %lls %ld %q 50%"},
+    {"only %lld takes a long long", [] { ConsolePrint(LongLongLookalike.c_str(), 5LL); }, "[%lxd]"},
     {"several calls in order",
      [] {
        ConsolePrint("a");

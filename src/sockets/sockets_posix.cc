@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The sockets layer over the C library's hostent resolver.
 //
-// Lookups go to the C library's gethostbyname_r and gethostbyaddr_r, so they
-// ask the host database exactly as its own tools do, through the name service
+// Lookups go to the C library's gethostbyname and gethostbyaddr, so they ask
+// the host database exactly as its own tools do, through the name service
 // switch where the library has one: IPv4 addresses in the order the database
 // gives them, the official name with every alias, and the resolver's own
-// class for a failure.
+// class for a failure. Where the library has the reentrant gethostbyname_r
+// and gethostbyaddr_r with glibc's arguments (glibc, musl, FreeBSD), the
+// build finds them and the layer asks them first.
 #include "sockets/sockets.h"
 
 #include <errno.h>
 #include <netdb.h>
 #include <string.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
@@ -20,6 +23,15 @@
 
 #ifndef NETTELL_VERSION
 #define NETTELL_VERSION "0"
+#endif
+// Set by the build: whether the C library has the reentrant lookups with
+// glibc's arguments, and whether it answers an address that has no name with
+// the address's own dotted text (musl does).
+#ifndef NETTELL_REENTRANT_LOOKUPS
+#define NETTELL_REENTRANT_LOOKUPS 0
+#endif
+#ifndef NETTELL_NAMELESS_AS_DOTTED
+#define NETTELL_NAMELESS_AS_DOTTED 0
 #endif
 
 namespace sockets {
@@ -61,27 +73,35 @@ int FailCall(int code) {
   return -1;
 }
 
+#if NETTELL_REENTRANT_LOOKUPS
 // The C library's reentrant lookups build their answer in space the caller
 // gives. Its plain gethostbyname and gethostbyaddr start with a small space
 // of their own and run the whole lookup again, from the top of the hosts
 // file or with a new question to the name server, each time the answer does
-// not fit; space for any ordinary answer makes one lookup do. Only pages the
-// answer fills are ever touched. An answer larger still goes to the plain
-// call, which grows its space as far as it must.
+// not fit; space for any ordinary answer makes one lookup do. The space costs
+// only the pages a lookup writes: those the answer fills and, as glibc's
+// hosts-file reader writes the space's last byte, the last page too.
+// An answer larger still goes to the plain call, which grows its space as
+// far as it must.
 char answerSpace[256 * 1024];
 ::hostent answerRecord;
+#endif
 
-// Keeps the C library's answer, or names its failure from hostError, the
-// resolver's class, and errno. Must run before anything else can change
-// errno.
-hostent* Answer(::hostent* found, int hostError) {
-  if (found == nullptr) return FailLookup(ResolverErrorCode(hostError, errno));
+// The C library's answer as the layer's record.
+hostent* Keep(const ::hostent* found) {
   record.h_name = found->h_name;
   record.h_aliases = found->h_aliases;
   record.h_addrtype = static_cast<short>(found->h_addrtype);
   record.h_length = static_cast<short>(found->h_length);
   record.h_addr_list = found->h_addr_list;
   return &record;
+}
+
+// Keeps a found answer, or names the failure from hostError, the resolver's
+// class, and errno. Must run before anything else can change errno.
+hostent* Answer(const ::hostent* found, int hostError) {
+  if (found == nullptr) return FailLookup(ResolverErrorCode(hostError, errno));
+  return Keep(found);
 }
 
 // Writes the four bytes of an address as dotted text, each in decimal.
@@ -96,8 +116,7 @@ void FormatDotted(const unsigned char bytes[4], char* text) {
   *text = '\0';
 }
 
-// Some resolvers (musl's) answer for an address that has no name with the
-// address's own dotted text as its name: no name was found.
+// Whether name is the dotted text of the four bytes at address.
 int IsOwnDottedText(const char* name, const char* address) {
   char dotted[sizeof "255.255.255.255"];
   FormatDotted(reinterpret_cast<const unsigned char*>(address), dotted);
@@ -113,26 +132,39 @@ void Append(char* buffer, int size, const char* text) {
 }
 
 // The C library the layer runs on, for its description. glibc tells its
-// own version at run time; for any other, the build may name it.
-const char* LibraryName() {
+// own version at run time; for musl the build names it. Any other is named
+// by the system it comes with, and that system's release, as uname tells
+// them: the C library of macOS or of a BSD is part of the system.
 #if defined(__GLIBC__)
-  return "GNU C Library";
+const char* LibraryName() { return "GNU C Library"; }
+const char* LibraryVersion() { return gnu_get_libc_version(); }
 #elif defined(NETTELL_LIBC_NAME)
-  return NETTELL_LIBC_NAME;
+const char* LibraryName() { return NETTELL_LIBC_NAME; }
+#if defined(NETTELL_LIBC_VERSION)
+const char* LibraryVersion() { return NETTELL_LIBC_VERSION; }
 #else
-  return "C library";
+const char* LibraryVersion() { return nullptr; }
 #endif
+#else
+const utsname& SystemName() {
+  static utsname system;  // all empty if uname fails
+  if (system.sysname[0] == '\0') uname(&system);
+  return system;
 }
 
-const char* LibraryVersion() {
-#if defined(__GLIBC__)
-  return gnu_get_libc_version();
-#elif defined(NETTELL_LIBC_VERSION)
-  return NETTELL_LIBC_VERSION;
-#else
-  return nullptr;
-#endif
+const char* LibraryName() {
+  static char name[sizeof "C library of " + sizeof SystemName().sysname];
+  name[0] = '\0';
+  Append(name, sizeof name, "C library");
+  if (SystemName().sysname[0] != '\0') {
+    Append(name, sizeof name, " of ");
+    Append(name, sizeof name, SystemName().sysname);
+  }
+  return name;
 }
+
+const char* LibraryVersion() { return SystemName().release; }
+#endif
 
 }  // namespace
 
@@ -204,13 +236,21 @@ int WSACleanup() {
 
 int WSAGetLastError() { return lastError; }
 
+// Each lookup asks the reentrant call where the library has one, and the
+// plain call where it has none or where the answer did not fit the space:
+// then the plain call's own answer, or its own failure class, stands.
+
 hostent* gethostbyname(const char* name) {
   if (startups == 0) return FailLookup(WSANOTINITIALISED);
   if (name == nullptr) return FailLookup(WSAEFAULT);
   ::hostent* found = nullptr;
   int hostError = 0;
-  if (::gethostbyname_r(name, &answerRecord, answerSpace, sizeof answerSpace, &found, &hostError) ==
-      ERANGE) {
+  int result = ERANGE;
+#if NETTELL_REENTRANT_LOOKUPS
+  result =
+      ::gethostbyname_r(name, &answerRecord, answerSpace, sizeof answerSpace, &found, &hostError);
+#endif
+  if (result == ERANGE) {
     found = ::gethostbyname(name);
     hostError = h_errno;
   }
@@ -223,12 +263,17 @@ hostent* gethostbyaddr(const char* address, int length, int type) {
   if (address == nullptr || length != 4) return FailLookup(WSAEFAULT);
   ::hostent* found = nullptr;
   int hostError = 0;
-  if (::gethostbyaddr_r(address, 4, AF_INET, &answerRecord, answerSpace, sizeof answerSpace, &found,
-                        &hostError) == ERANGE) {
+  int result = ERANGE;
+#if NETTELL_REENTRANT_LOOKUPS
+  result = ::gethostbyaddr_r(address, 4, AF_INET, &answerRecord, answerSpace, sizeof answerSpace,
+                             &found, &hostError);
+#endif
+  if (result == ERANGE) {
     found = ::gethostbyaddr(address, 4, AF_INET);
     hostError = h_errno;
   }
-  if (found != nullptr && IsOwnDottedText(found->h_name, address)) {
+  if (NETTELL_NAMELESS_AS_DOTTED && found != nullptr && IsOwnDottedText(found->h_name, address)) {
+    // This library's answer for an address with no name: none was found.
     return FailLookup(WSAHOST_NOT_FOUND);
   }
   return Answer(found, hostError);

@@ -22,6 +22,8 @@ void CopyText(char* to, size_t size, const char* from) {
   to[length] = '\0';
 }
 
+// The platform's answer as the layer's record; a failure stays null, with
+// the platform's own last error.
 hostent* Keep(const ::hostent* found) {
   if (found == nullptr) return nullptr;
   record.h_name = found->h_name;

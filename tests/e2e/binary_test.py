@@ -55,6 +55,18 @@ class OnThisMachine(Bytes):
 
 
     @unittest.skipIf(MUSL, "a static executable holds the C library's own definitions")
+    def test_asks_the_lookup_calls_it_was_built_for(self):
+        # The reentrant calls where the build found them, and the plain ones
+        # always: they answer what does not fit the reentrant calls' space.
+        symbols = subprocess.run(["nm", "--undefined-only", NETTELL], capture_output=True, text=True,
+                                 check=True).stdout
+        called = {line.split()[-1].split("@")[0] for line in symbols.splitlines()}
+        reentrant = os.environ.get("NETTELL_LOOKUP_CALLS") == "reentrant"
+        for name in ["gethostbyname", "gethostbyaddr"]:
+            self.assertIn(name, called)
+            self.assertEqual(reentrant, name + "_r" in called, name + "_r")
+
+    @unittest.skipIf(MUSL, "a static executable holds the C library's own definitions")
     def test_defines_no_c_library_name(self):
         # The sockets layer's calls carry the C library's names; defined
         # outside their namespace they would replace the C library's own.

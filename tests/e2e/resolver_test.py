@@ -10,7 +10,9 @@ exit status come from the C library's own answer to the same question
 
 Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_LIBC
 says which C library both are built on, glibc (the default) or musl, with
-NETTELL_LIBC_VERSION its version where it has no call to tell it. For the Windows
+NETTELL_LIBC_VERSION its version where it has no call to tell it, and
+NETTELL_NAMELESS_AS_DOTTED=1 where nettell reads a reverse answer named by
+the address's own dotted text as not found. For the Windows
 build, NETTELL_PLATFORM=windows, NETTELL_WRAPPER names Wine and ANSWER names
 winsock_answer.exe, which gives Windows Sockets' own answers in place of the
 C library's.
@@ -42,6 +44,9 @@ WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
 # data; every answer carries its official name again as its one alias; and an
 # address without a name comes back as its own dotted text.
 MUSL = os.environ.get("NETTELL_LIBC") == "musl"
+# nettell's own rule for such a library, as its build was configured: a
+# reverse answer whose name is the address's dotted text is not found.
+NAMELESS_AS_DOTTED = os.environ.get("NETTELL_NAMELESS_AS_DOTTED") == "1"
 # The program that gives the platform's own answers, and what it runs under.
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
 ANSWER_WRAPPER = WRAPPER if WINDOWS else []
@@ -62,6 +67,7 @@ HOSTS = "\n".join(
     + ["10.1.0.%d many.hosts.test" % i for i in range(5, 9)]
     + ["%s wide.hosts.test" % address for address in WIDE]
     + ["10.3.0.1 aliased.hosts.test " + " ".join(ALIASES)]
+    + ["10.5.0.1 10.5.0.1 printer", "192.168.100.200 longest.hosts.test"]
 ) + "\n"
 
 FIXTURES = {
@@ -192,9 +198,9 @@ def expected_from_libc(target):
         answer = libc_answer("address", query_address(target))
     else:
         answer = libc_answer("name", target)
-    if is_address and answer[0] == "found" and answer[1] == query_address(target).encode() and not WINDOWS:
-        # An address without a name: a resolver that answers with the
-        # dotted text itself (musl's) has not found a name.
+    if is_address and answer[0] == "found" and answer[1] == query_address(target).encode() and NAMELESS_AS_DOTTED:
+        # A resolver that answers an address without a name with the dotted
+        # text itself (musl's) has not found a name.
         answer = ("failed", 11001, 0)
     if answer[0] == "failed":
         if answer[1] not in FAILURES:
@@ -274,6 +280,9 @@ class HostsFile(Bytes):
             ),
             ("010.1.0.0004", "many.hosts.test", b"\r\r\n010.1.0.0004 -> many.hosts.test \r\r\n"
              b"                m1 \r\r\n                m2 \r\r\n                m3 (3 aliases)\r\r\n"),
+            # The longest dotted text there is.
+            ("192.168.100.200", "longest.hosts.test",
+             b"\r\r\n192.168.100.200 -> longest.hosts.test (0 aliases)\r\r\n"),
         ]
         for address, name, expected in cases:
             self.assertRun([address], musl_reverse(address, name) if MUSL else expected, 0)
@@ -294,6 +303,15 @@ class HostsFile(Bytes):
             + VERBOSE_RELEASE,
             0,
         )
+
+    def test_a_name_that_is_the_address_own_dotted_text(self):
+        # A hosts line may name an address by its dotted text. Where the
+        # resolver answers a nameless address that way too (musl), the two
+        # cannot be told apart, and nettell says that no name was found.
+        if NAMELESS_AS_DOTTED:
+            self.assertRun(["10.5.0.1"], heading("10.5.0.1") + FAILURES[11001][0], 1)
+        else:
+            self.assertRun(["10.5.0.1"], b"\r\r\n10.5.0.1 -> 10.5.0.1 \r\r\n            printer (1 alias)\r\r\n", 0)
 
     def test_verbose_reverse(self):
         self.assertRun(
