@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Makes the package of the build folder given with cpack, and checks that
 # the archive holds each file named after it (paths inside the archive).
+# The first file, the program, is unpacked and run on localhost, under
+# NETTELL_EMULATOR where that is set: it must answer as the built one does.
 # archive_test.sh BUILD_DIR FILE...
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -17,4 +19,10 @@ listing=$(cd "$work" && cmake -E tar tf "$archive")
 for file in "$@"; do
   grep -qx "$file" <<<"$listing" || { echo "FAIL: $file not in $(basename "$archive"):"; echo "$listing"; exit 1; }
 done
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$archive")
+emulator=${NETTELL_EMULATOR:-}
+program=$work/unpacked/$1
+[ "$($emulator "$program" localhost | od -c)" = "$($emulator "$build/$(basename "$program")" localhost | od -c)" ] ||
+  { echo "FAIL: $1 from the archive answers differently from the built one"; exit 1; }
 echo "$(basename "$archive"): ok"

@@ -4,11 +4,14 @@
 # staging root, and as the Debian package that cpack makes, unpacked into a
 # temporary root or, under CI as root, installed on the machine. Each
 # installed nettell must answer for localhost as the built one does.
+# NETTELL_EMULATOR names what runs a program built for another CPU: such a
+# package is unpacked and its program run there, never installed here.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-expected=$("$build/nettell" localhost | od -c)
+emulator=${NETTELL_EMULATOR:-}
+expected=$($emulator "$build/nettell" localhost | od -c)
 
 check_tree() {  # check_tree ROOT PREFIX
   local root=$1 prefix=$2
@@ -16,7 +19,7 @@ check_tree() {  # check_tree ROOT PREFIX
     share/doc/nettell/copyright share/doc/nettell/changelog.gz; do
     [ -f "$root$prefix/$file" ] || { echo "FAIL: $prefix/$file not installed"; exit 1; }
   done
-  [ "$("$root$prefix/bin/nettell" localhost | od -c)" = "$expected" ] ||
+  [ "$($emulator "$root$prefix/bin/nettell" localhost | od -c)" = "$expected" ] ||
     { echo "FAIL: installed nettell answers differently"; exit 1; }
 }
 
@@ -41,7 +44,7 @@ dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked" /usr
 echo "package, unpacked: ok"
 
-if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && [ -z "$emulator" ]; then
   dpkg -i "$deb" >/dev/null
   check_tree "" /usr
   dpkg -r nettell >/dev/null

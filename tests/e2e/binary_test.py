@@ -6,10 +6,12 @@ Only localhost and 127.0.0.1 are looked up here: the hosts file answers
 them and no query leaves the machine. Expected bytes come from the C
 library's own answer (libc_answer).
 
-Environment: NETTELL and LIBC_ANSWER name the two programs.
+Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_MACHINE
+the CPU they are built for, as readelf names it; NM the nm that reads them.
 """
 
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -18,12 +20,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from resolver_test import (  # noqa: E402
     NETTELL,
     LIBC_ANSWER,
+    EMULATOR,
     MUSL,
     VERBOSE_RELEASE,
     VERBOSE_START,
     Bytes,
     expected_from_libc,
 )
+
+NM = os.environ.get("NM") or "nm"
 
 
 class OnThisMachine(Bytes):
@@ -35,9 +40,14 @@ class OnThisMachine(Bytes):
             self.assertRun(["/v", target], VERBOSE_START + expected_trace(target) + expected + VERBOSE_RELEASE, 0)
 
     def test_status_only(self):
-        result = subprocess.run([NETTELL, "-h"], stdout=subprocess.PIPE)
+        result = subprocess.run(EMULATOR + [NETTELL, "-h"], stdout=subprocess.PIPE)
         self.assertRegex(result.stdout, rb"^nettell [^\r\n]+\r\r\nStatus: [^\r\n]+\r\r\n$")
         self.assertEqual(0, result.returncode)
+
+    def test_built_for_the_cpu(self):
+        header = subprocess.run(["readelf", "-h", NETTELL], capture_output=True, text=True, check=True).stdout
+        machine = re.search(r"^\s*Machine:\s*(.*)$", header, re.M).group(1)
+        self.assertIn(os.environ["NETTELL_MACHINE"], machine)
 
     @unittest.skipUnless(os.environ.get("NETTELL_CHECK_LINKS") == "1", "a sanitized build links its runtime")
     def test_links_nothing_but_the_c_library(self):
@@ -58,7 +68,7 @@ class OnThisMachine(Bytes):
     def test_asks_the_lookup_calls_it_was_built_for(self):
         # The reentrant calls where the build found them, and the plain ones
         # always: they answer what does not fit the reentrant calls' space.
-        symbols = subprocess.run(["nm", "--undefined-only", NETTELL], capture_output=True, text=True,
+        symbols = subprocess.run([NM, "--undefined-only", NETTELL], capture_output=True, text=True,
                                  check=True).stdout
         called = {line.split()[-1].split("@")[0] for line in symbols.splitlines()}
         reentrant = os.environ.get("NETTELL_LOOKUP_CALLS") == "reentrant"
@@ -72,7 +82,7 @@ class OnThisMachine(Bytes):
         # outside their namespace they would replace the C library's own.
         names = {"gethostbyname", "gethostbyaddr", "gethostname", "inet_ntoa", "WSAStartup",
                  "WSACleanup", "WSAGetLastError"}
-        symbols = subprocess.run(["nm", "--defined-only", NETTELL], capture_output=True, text=True,
+        symbols = subprocess.run([NM, "--defined-only", NETTELL], capture_output=True, text=True,
                                  check=True).stdout
         defined = {line.split()[-1] for line in symbols.splitlines()}
         self.assertEqual(set(), names & defined)

@@ -12,8 +12,9 @@ Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_LIBC
 says which C library both are built on, glibc (the default) or musl, with
 NETTELL_LIBC_VERSION its version where it has no call to tell it, and
 NETTELL_NAMELESS_AS_DOTTED=1 where nettell reads a reverse answer named by
-the address's own dotted text as not found. For the Windows
-build, NETTELL_PLATFORM=windows, NETTELL_WRAPPER names Wine and ANSWER names
+the address's own dotted text as not found. NETTELL_EMULATOR names what
+runs both programs when they are built for another CPU or system (QEMU,
+Wine). For the Windows build, NETTELL_PLATFORM=windows, and ANSWER names
 winsock_answer.exe, which gives Windows Sockets' own answers in place of the
 C library's.
 """
@@ -34,8 +35,12 @@ import dns_responder  # noqa: E402
 from dns_responder import long_name  # noqa: E402
 
 NETTELL = os.environ.get("NETTELL", "")
-# A command that nettell runs under, such as valgrind, split into words.
-WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split()
+# What runs the programs built for another system or CPU (Wine, QEMU), and a
+# command that nettell alone runs under (valgrind), each split into words.
+EMULATOR = os.environ.get("NETTELL_EMULATOR", "").split()
+WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split() + EMULATOR
+# Under a slow wrapper, or Wine, some sweeps take a sample.
+SAMPLED = bool(os.environ.get("NETTELL_WRAPPER")) or os.environ.get("NETTELL_PLATFORM") == "windows"
 LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
 # musl's resolver answers differently from glibc's in ways the tests assert:
@@ -49,7 +54,7 @@ MUSL = os.environ.get("NETTELL_LIBC") == "musl"
 NAMELESS_AS_DOTTED = os.environ.get("NETTELL_NAMELESS_AS_DOTTED") == "1"
 # The program that gives the platform's own answers, and what it runs under.
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
-ANSWER_WRAPPER = WRAPPER if WINDOWS else []
+ANSWER_WRAPPER = EMULATOR
 
 LOCAL_NAME = "nettellhost"
 WIDE = ["10.4.%d.%d" % (i // 200, i % 200) for i in range(600)]
@@ -506,8 +511,8 @@ class HostileInput(Bytes):
         self.assertLikeLibc(long_name(253))
 
     def test_every_byte_in_a_name(self):
-        # Under a slow wrapper such as valgrind, a sample of the bytes.
-        for value in range(1, 256, 7 if WRAPPER else 1):
+        # Under a slow wrapper such as valgrind, or Wine, a sample of the bytes.
+        for value in range(1, 256, 7 if SAMPLED else 1):
             self.assertLikeLibc(b"a" + bytes([value]) + b".any.nettell.test")
 
     def test_printf_directives(self):
@@ -586,7 +591,7 @@ def setUpModule():
         # here, they hold no test's output pipe open.
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-p"], check=True, **quiet)
-        subprocess.run(WRAPPER + ["wineboot"], check=True, **quiet)
+        subprocess.run(EMULATOR + ["wineboot"], check=True, **quiet)
 
 
 def tearDownModule():
