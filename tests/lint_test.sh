@@ -27,7 +27,7 @@ root = os.getcwd() + "/"
 for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     if path.startswith(root) and "/_deps/" not in path:
-        print(path[len(root):])' "$2" | sort -u | xargs clang-tidy -p "$2" --quiet
+        print(path[len(root):])' "$2" | sort -u | xargs -P "$(nproc)" -n 1 clang-tidy -p "$2" --quiet
     echo "tidy: clean"
     ;;
   man)

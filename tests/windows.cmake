@@ -40,6 +40,14 @@ set_tests_properties(resolver PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_PLATFORM=windows;NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>"
   FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 
+# The version resource, read back as Windows reads it.
+add_executable(version_info e2e/version_info.cc)
+target_link_libraries(version_info PRIVATE version)
+add_test(NAME version COMMAND version_info $<TARGET_FILE:nettell> ${PROJECT_VERSION})
+set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+
 # The ZIP: the program, the README, the manual as text and the licence.
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
-  nettell.exe README.md nettell.txt LICENSE)
+  nettell.exe README.md nettell.txt LICENSE.txt)
+set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  FIXTURES_REQUIRED wine)
