@@ -22,11 +22,13 @@ for file in "$work"/first/dist/*; do
 done
 echo "release: $(ls "$work/first/dist" | wc -l) files, the same bytes from both"
 
-# QEMU hidden in a mount namespace of its own (root only, as CI runs).
+# QEMU hidden under a file that cannot run, in a mount namespace of its own
+# (root only, as CI runs).
 if [ "$(id -u)" -eq 0 ]; then
+  : >"$work/not-a-program"
   set +e
-  message=$(unshare -m sh -c 'mount --bind /dev/null "$(command -v qemu-aarch64-static)" && "$0"' \
-    "$work/first/nettell/scripts/release" 2>&1 >/dev/null)
+  message=$(unshare -m sh -c 'mount --bind "$1" "$(command -v qemu-aarch64-static)" && "$0"' \
+    "$work/first/nettell/scripts/release" "$work/not-a-program" 2>&1 >/dev/null)
   status=$?
   set -e
   [ $status -ne 0 ] && grep -q 'qemu-user-static' <<<"$message" && ! grep -q '^release: default' <<<"$message" ||
