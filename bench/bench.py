@@ -116,13 +116,18 @@ def peak_memory_kib(argv):
 def wall_medians(target):
     """Median wall seconds of each program, measured in one hyperfine run."""
     with tempfile.NamedTemporaryFile(suffix=".json") as report:
-        subprocess.run(
+        # hyperfine's advice (warm-up, failing commands, outliers) goes to
+        # standard error: shown only if it fails.
+        result = subprocess.run(
             ["hyperfine", "-N", "--ignore-failure", "--output=pipe", "--warmup", "20", "--runs", str(RUNS),
              "--export-json", report.name]
             + [" ".join(argv + [target]) for _, argv in PROGRAMS],
-            check=True,
             stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            text=True,
         )
+        if result.returncode != 0:
+            raise RuntimeError("hyperfine failed for %s:\n%s" % (target, result.stderr))
         results = json.load(open(report.name))["results"]
     return [result["median"] for result in results]
 
