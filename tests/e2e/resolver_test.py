@@ -39,10 +39,10 @@ NETTELL = os.environ.get("NETTELL", "")
 # command that nettell alone runs under (valgrind), each split into words.
 EMULATOR = os.environ.get("NETTELL_EMULATOR", "").split()
 WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split() + EMULATOR
-# Under a slow wrapper, or Wine, some sweeps take a sample.
-SAMPLED = bool(os.environ.get("NETTELL_WRAPPER")) or os.environ.get("NETTELL_PLATFORM") == "windows"
 LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
+# Under a slow wrapper, or Wine, some sweeps take a sample.
+SAMPLED = bool(os.environ.get("NETTELL_WRAPPER")) or WINDOWS
 # musl's resolver answers differently from glibc's in ways the tests assert:
 # no name service switch; at most 48 addresses, and no TCP when an answer is
 # cut short; a name without an IPv4 address is not found rather than without
@@ -52,9 +52,8 @@ MUSL = os.environ.get("NETTELL_LIBC") == "musl"
 # nettell's own rule for such a library, as its build was configured: a
 # reverse answer whose name is the address's dotted text is not found.
 NAMELESS_AS_DOTTED = os.environ.get("NETTELL_NAMELESS_AS_DOTTED") == "1"
-# The program that gives the platform's own answers, and what it runs under.
+# The program that gives the platform's own answers (run under EMULATOR).
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
-ANSWER_WRAPPER = EMULATOR
 
 LOCAL_NAME = "nettellhost"
 WIDE = ["10.4.%d.%d" % (i // 200, i % 200) for i in range(600)]
@@ -143,7 +142,7 @@ PADDED = "0" * 5000 + "10.3.0.1"
 
 def platform_answer(*arguments):
     """The fields that the answer program prints for arguments."""
-    result = subprocess.run(ANSWER_WRAPPER + [ANSWER] + [as_bytes(a) for a in arguments], capture_output=True)
+    result = subprocess.run(EMULATOR + [ANSWER] + [as_bytes(a) for a in arguments], capture_output=True)
     assert result.returncode == 0, result
     return result.stdout.split(b"\0")[:-1]
 
