@@ -4,8 +4,7 @@
 # musl-static-arm64.cmake names another CPU's compiler first.
 # nettell and the test suite's answer program use no C++ library, so none is
 # needed for musl; the GoogleTest unit tests, which do, stay in the glibc
-# builds.
-set(NETTELL_LIBC musl)
+# builds. The build finds musl from the compiler, as for any musl compiler.
 if(CMAKE_SYSTEM_PROCESSOR)
   set(NETTELL_MUSL_ARCH ${CMAKE_SYSTEM_PROCESSOR})
 else()

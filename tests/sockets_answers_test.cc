@@ -2,9 +2,9 @@
 // How the sockets layer over the C library reads the library's answers,
 // against lookups this test scripts: its definitions of gethostbyname,
 // gethostbyaddr and their reentrant forms stand in for the C library's. The
-// layer is built into this test twice, with and without the rule for a
-// library that answers a nameless address with its own dotted text; each
-// copy asks the reentrant calls as the real build does.
+// layer is built into this test four times: asking the reentrant calls or
+// the plain ones alone, each with and without the rule for a library that
+// answers a nameless address with its own dotted text.
 #include <errno.h>
 #include <netdb.h>
 #include <string.h>
@@ -15,7 +15,7 @@
 
 #include "sockets/sockets.h"
 
-// The build defines it where the C library has the reentrant calls.
+// Each build of this test defines both.
 #ifndef NETTELL_REENTRANT_LOOKUPS
 #define NETTELL_REENTRANT_LOOKUPS 0
 #endif
@@ -28,13 +28,18 @@ using sockets::gethostbyaddr;
 using sockets::gethostbyname;
 using sockets::hostent;
 
-// What the scripted C library answers. A call with a name answers with that
-// name as the official one and no alias; a call without one fails with its
-// class in h_errno. Where the reentrant call finds the space enough, both
-// calls are given the same answer: a build without the reentrant calls asks
-// the plain one alone.
+// What the scripted C library answers, as glibc does. A call with a name
+// answers with that name as the official one and no alias; a call without
+// one fails with its class in h_errno, the reentrant call with its result
+// and errno too: 0 for a name not found (errno as it was), EAGAIN for a
+// temporary failure,
+// errno itself for a failure of the system beneath (NETDB_INTERNAL), and
+// ERANGE when the answer did not fit the space. Where the reentrant call
+// answers, both calls are given the same answer: a build without the
+// reentrant calls asks the plain one alone.
 struct Script {
-  int reentrantResult;  // 0, or ERANGE: the answer did not fit
+  int reentrantResult;
+  int reentrantErrno;
   const char* reentrantName;
   int reentrantClass;
   const char* plainName;
@@ -63,14 +68,10 @@ char* answerAddresses[] = {answerAddress, nullptr};
 int Reentrant(::hostent* record, ::hostent** result, int* hostError) {
   ++reentrantCalls;
   *result = nullptr;
-  if (script.reentrantResult != 0) {
-    *hostError = NETDB_INTERNAL;  // as glibc says that the space was short
-    errno = script.reentrantResult;
-    return script.reentrantResult;
-  }
   if (script.reentrantName == nullptr) {
     *hostError = script.reentrantClass;
-    return 0;
+    if (script.reentrantErrno != 0) errno = script.reentrantErrno;  // 0: untouched
+    return script.reentrantResult;
   }
   *result = Answer(record, script.reentrantName);
   return 0;
@@ -81,6 +82,8 @@ int Reentrant(::hostent* record, ::hostent** result, int* hostError) {
   ++plainCalls;
   if (script.plainName == nullptr) {
     h_errno = script.plainClass;
+    // The same failure of the system beneath, where the reentrant call had it.
+    if (script.plainClass == NETDB_INTERNAL) errno = script.reentrantErrno;
     return nullptr;
   }
   return Answer(&record, script.plainName);
@@ -122,6 +125,7 @@ Lookup Ask(hostent* (*lookup)()) {
   WSADATA data;
   EXPECT_EQ(0, WSAStartup(0x0101, &data));
   reentrantCalls = plainCalls = 0;
+  errno = ERANGE;  // as an earlier call may have left it
   hostent* found = lookup();
   Lookup result = {found != nullptr ? found->h_name : nullptr,
                    found != nullptr ? 0 : WSAGetLastError()};
@@ -138,32 +142,58 @@ hostent* ByAddress() {
   return gethostbyaddr(bytes, 4, FamilyInet);
 }
 
+// Whether the plain call answers after the reentrant one.
+enum { ReentrantAnswers, PlainAnswers };
+
 struct Case {
   const char* title;
   Script script;
   const char* name;  // the layer's answer, or null
   int error;         // its last error when there is none
+  int answers;       // which call answers where the library has both
 };
 
 const Case cases[] = {
-    {"a found answer", {0, "printer.test", 0, "printer.test", 0}, "printer.test", 0},
+    {"a found answer",
+     {0, 0, "printer.test", 0, "printer.test", 0},
+     "printer.test",
+     0,
+     ReentrantAnswers},
     {"not found",
-     {0, nullptr, HOST_NOT_FOUND, nullptr, HOST_NOT_FOUND},
+     {0, 0, nullptr, HOST_NOT_FOUND, nullptr, HOST_NOT_FOUND},
      nullptr,
-     WSAHOST_NOT_FOUND},
-    {"a temporary failure", {0, nullptr, TRY_AGAIN, nullptr, TRY_AGAIN}, nullptr, WSATRY_AGAIN},
+     WSAHOST_NOT_FOUND,
+     ReentrantAnswers},
+    {"a temporary failure",
+     {EAGAIN, EAGAIN, nullptr, TRY_AGAIN, nullptr, TRY_AGAIN},
+     nullptr,
+     WSATRY_AGAIN,
+     ReentrantAnswers},
+    {"the system beneath the resolver fails",
+     {EMFILE, EMFILE, nullptr, NETDB_INTERNAL, nullptr, NETDB_INTERNAL},
+     nullptr,
+     WSAEMFILE,
+     ReentrantAnswers},
     {"beyond the space: the plain call's answer",
-     {ERANGE, nullptr, 0, "big.test", 0},
+     {ERANGE, ERANGE, nullptr, NETDB_INTERNAL, "big.test", 0},
      "big.test",
-     0},
+     0,
+     PlainAnswers},
+    {"beyond the space, said by errno alone: the plain call's answer",
+     {-1, ERANGE, nullptr, NETDB_INTERNAL, "big.test", 0},
+     "big.test",
+     0,
+     PlainAnswers},
     {"beyond the space: the plain call's own failure class",
-     {ERANGE, nullptr, 0, nullptr, HOST_NOT_FOUND},
+     {ERANGE, ERANGE, nullptr, NETDB_INTERNAL, nullptr, HOST_NOT_FOUND},
      nullptr,
-     WSAHOST_NOT_FOUND},
+     WSAHOST_NOT_FOUND,
+     PlainAnswers},
     {"beyond the space, then a temporary failure",
-     {ERANGE, nullptr, 0, nullptr, TRY_AGAIN},
+     {ERANGE, ERANGE, nullptr, NETDB_INTERNAL, nullptr, TRY_AGAIN},
      nullptr,
-     WSATRY_AGAIN},
+     WSATRY_AGAIN,
+     PlainAnswers},
 };
 
 TEST(LayerAnswers, EachLookupReportsTheCallThatAnswered) {
@@ -177,14 +207,14 @@ TEST(LayerAnswers, EachLookupReportsTheCallThatAnswered) {
       // The plain call is asked only where the reentrant one is missing or
       // its answer did not fit; the reentrant one, at most once.
       EXPECT_EQ(NETTELL_REENTRANT_LOOKUPS, reentrantCalls);
-      EXPECT_EQ(!NETTELL_REENTRANT_LOOKUPS || c.script.reentrantResult == ERANGE, plainCalls == 1);
+      EXPECT_EQ(!NETTELL_REENTRANT_LOOKUPS || c.answers == PlainAnswers, plainCalls == 1);
     }
   }
 }
 
 TEST(LayerAnswers, ANameThatIsTheAddressOwnDottedText) {
   // Found by both calls, so the answer is the same whichever answers.
-  script = {0, "192.168.100.200", 0, "192.168.100.200", 0};
+  script = {0, 0, "192.168.100.200", 0, "192.168.100.200", 0};
   Lookup reverse = Ask(ByAddress);
   if (NETTELL_NAMELESS_AS_DOTTED) {
     // This library's answer for an address without a name.
@@ -197,7 +227,7 @@ TEST(LayerAnswers, ANameThatIsTheAddressOwnDottedText) {
   // A forward answer is what it is.
   EXPECT_STREQ("192.168.100.200", Ask(ByName).name);
   // Any other name, for the longest dotted text, is kept.
-  script = {0, "192.168.100.20", 0, "192.168.100.20", 0};
+  script = {0, 0, "192.168.100.20", 0, "192.168.100.20", 0};
   EXPECT_STREQ("192.168.100.20", Ask(ByAddress).name);
 }
 

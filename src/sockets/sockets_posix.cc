@@ -17,6 +17,8 @@
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
+#elif defined(__APPLE__)
+#include <sys/sysctl.h>
 #endif
 
 #include "sockets/sockets_posix.h"
@@ -97,11 +99,46 @@ hostent* Keep(const ::hostent* found) {
   return &record;
 }
 
-// Keeps a found answer, or names the failure from hostError, the resolver's
-// class, and errno. Must run before anything else can change errno.
-hostent* Answer(const ::hostent* found, int hostError) {
-  if (found == nullptr) return FailLookup(ResolverErrorCode(hostError, errno));
-  return Keep(found);
+// What the C library said: its record, or null with the resolver's class
+// and errno as the call left them.
+struct LibraryAnswer {
+  const ::hostent* found;
+  int hostError;
+  int systemError;
+};
+
+// Asks the C library about a name or, with name null, about the four bytes
+// at address: the reentrant call where the library has one, and the plain
+// call where it has none or where the answer did not fit the space, which
+// the reentrant call says by returning ERANGE (glibc, musl) or by failing
+// with errno ERANGE (some other libraries). Then the plain call's own
+// answer, or its own failure class, stands.
+LibraryAnswer AskLibrary(const char* name, const char* address) {
+  ::hostent* found = nullptr;
+  int hostError = 0;
+  int result = ERANGE;
+#if NETTELL_REENTRANT_LOOKUPS
+  errno = 0;
+  result = name != nullptr ? ::gethostbyname_r(name, &answerRecord, answerSpace, sizeof answerSpace,
+                                               &found, &hostError)
+                           : ::gethostbyaddr_r(address, 4, AF_INET, &answerRecord, answerSpace,
+                                               sizeof answerSpace, &found, &hostError);
+  if (found == nullptr && errno == ERANGE) result = ERANGE;
+#endif
+  if (result == ERANGE) {
+    found = name != nullptr ? ::gethostbyname(name) : ::gethostbyaddr(address, 4, AF_INET);
+    hostError = h_errno;
+  }
+  return {found, hostError, errno};
+}
+
+// Keeps a found answer, or names the failure from the resolver's class and
+// errno.
+hostent* Answer(const LibraryAnswer& answer) {
+  if (answer.found == nullptr) {
+    return FailLookup(ResolverErrorCode(answer.hostError, answer.systemError));
+  }
+  return Keep(answer.found);
 }
 
 // Writes the four bytes of an address as dotted text, each in decimal.
@@ -133,8 +170,10 @@ void Append(char* buffer, int size, const char* text) {
 
 // The C library the layer runs on, for its description. glibc tells its
 // own version at run time; for musl the build names it. Any other is named
-// by the system it comes with, and that system's release, as uname tells
-// them: the C library of macOS or of a BSD is part of the system.
+// by the system it comes with, and that system's release: the C library of
+// macOS or of a BSD is part of the system. macOS tells its version as its
+// users know it (14.5), where uname gives Darwin's kernel release; any
+// other system is named as uname tells it.
 #if defined(__GLIBC__)
 const char* LibraryName() { return "GNU C Library"; }
 const char* LibraryVersion() { return gnu_get_libc_version(); }
@@ -145,6 +184,18 @@ const char* LibraryVersion() { return NETTELL_LIBC_VERSION; }
 #else
 const char* LibraryVersion() { return nullptr; }
 #endif
+#elif defined(__APPLE__)
+const char* LibraryName() { return "C library of macOS"; }
+
+const char* LibraryVersion() {
+  static char version[32];  // empty if the system does not tell it
+  size_t size = sizeof version - 1;
+  if (version[0] == '\0' &&
+      sysctlbyname("kern.osproductversion", version, &size, nullptr, 0) != 0) {
+    version[0] = '\0';
+  }
+  return version;
+}
 #else
 const utsname& SystemName() {
   static utsname system;  // all empty if uname fails
@@ -236,47 +287,23 @@ int WSACleanup() {
 
 int WSAGetLastError() { return lastError; }
 
-// Each lookup asks the reentrant call where the library has one, and the
-// plain call where it has none or where the answer did not fit the space:
-// then the plain call's own answer, or its own failure class, stands.
-
 hostent* gethostbyname(const char* name) {
   if (startups == 0) return FailLookup(WSANOTINITIALISED);
   if (name == nullptr) return FailLookup(WSAEFAULT);
-  ::hostent* found = nullptr;
-  int hostError = 0;
-  int result = ERANGE;
-#if NETTELL_REENTRANT_LOOKUPS
-  result =
-      ::gethostbyname_r(name, &answerRecord, answerSpace, sizeof answerSpace, &found, &hostError);
-#endif
-  if (result == ERANGE) {
-    found = ::gethostbyname(name);
-    hostError = h_errno;
-  }
-  return Answer(found, hostError);
+  return Answer(AskLibrary(name, nullptr));
 }
 
 hostent* gethostbyaddr(const char* address, int length, int type) {
   if (startups == 0) return FailLookup(WSANOTINITIALISED);
   if (type != FamilyInet) return FailLookup(WSAEAFNOSUPPORT);
   if (address == nullptr || length != 4) return FailLookup(WSAEFAULT);
-  ::hostent* found = nullptr;
-  int hostError = 0;
-  int result = ERANGE;
-#if NETTELL_REENTRANT_LOOKUPS
-  result = ::gethostbyaddr_r(address, 4, AF_INET, &answerRecord, answerSpace, sizeof answerSpace,
-                             &found, &hostError);
-#endif
-  if (result == ERANGE) {
-    found = ::gethostbyaddr(address, 4, AF_INET);
-    hostError = h_errno;
-  }
-  if (NETTELL_NAMELESS_AS_DOTTED && found != nullptr && IsOwnDottedText(found->h_name, address)) {
+  LibraryAnswer answer = AskLibrary(nullptr, address);
+  if (NETTELL_NAMELESS_AS_DOTTED && answer.found != nullptr &&
+      IsOwnDottedText(answer.found->h_name, address)) {
     // This library's answer for an address with no name: none was found.
     return FailLookup(WSAHOST_NOT_FOUND);
   }
-  return Answer(found, hostError);
+  return Answer(answer);
 }
 
 int gethostname(char* name, int length) {

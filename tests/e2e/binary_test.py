@@ -6,12 +6,13 @@ Only localhost and 127.0.0.1 are looked up here: the hosts file answers
 them and no query leaves the machine. Expected bytes come from the C
 library's own answer (libc_answer).
 
-Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_MACHINE
-the CPU they are built for, as readelf names it; NM the nm that reads them.
+Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_CPU the
+CPU the toolchain builds for, as CMake names it; NETTELL_PLAIN_CALLS=1 where
+the user asked for the plain lookup calls; NM the nm that reads them. The C
+library is learned from the answer program (resolver_test.learn_library).
 """
 
 import os
-import re
 import subprocess
 import sys
 import unittest
@@ -21,14 +22,39 @@ from resolver_test import (  # noqa: E402
     NETTELL,
     LIBC_ANSWER,
     EMULATOR,
-    MUSL,
+    LIBRARY,
     VERBOSE_RELEASE,
     VERBOSE_START,
     Bytes,
+    elf_machine,
     expected_from_libc,
 )
 
 NM = os.environ.get("NM") or "nm"
+# Each CPU as CMake names it, and as readelf names its ELF machine.
+ELF_MACHINES = {
+    "x86_64": "X86-64",
+    "aarch64": "AArch64",
+    "i386": "Intel 80386",
+    "i686": "Intel 80386",
+    "s390x": "IBM S/390",
+    "armv7l": "ARM",
+    "arm": "ARM",
+    "riscv64": "RISC-V",
+    "ppc64le": "PowerPC64",
+}
+# The C library's own name for itself, which a dynamic program needs.
+SONAMES = {"glibc": "libc.so.6", "musl": "libc.so"}
+
+
+
+
+def is_static(program):
+    """Whether the program asks for no loader, as readelf tells."""
+    if not os.access(program, os.R_OK):
+        return False
+    headers = subprocess.run(["readelf", "-l", program], capture_output=True, text=True, check=True).stdout
+    return "INTERP" not in headers
 
 
 class OnThisMachine(Bytes):
@@ -45,38 +71,39 @@ class OnThisMachine(Bytes):
         self.assertEqual(0, result.returncode)
 
     def test_built_for_the_cpu(self):
-        header = subprocess.run(["readelf", "-h", NETTELL], capture_output=True, text=True, check=True).stdout
-        machine = re.search(r"^\s*Machine:\s*(.*)$", header, re.M).group(1)
-        self.assertIn(os.environ["NETTELL_MACHINE"], machine)
+        cpu = os.environ["NETTELL_CPU"]
+        self.assertIn(cpu, ELF_MACHINES, "a CPU these tests do not know")
+        self.assertIn(ELF_MACHINES[cpu], elf_machine(NETTELL))
 
     @unittest.skipUnless(os.environ.get("NETTELL_CHECK_LINKS") == "1", "a sanitized build links its runtime")
     def test_links_nothing_but_the_c_library(self):
         dynamic = subprocess.run(["readelf", "-d", NETTELL], capture_output=True, text=True, check=True).stdout
         needed = sorted(line.split("[")[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line)
-        headers = subprocess.run(["readelf", "-l", NETTELL], capture_output=True, text=True, check=True).stdout
-        if MUSL:
+        if is_static(NETTELL):
             # One static executable: no loader, no library.
             self.assertEqual([], needed)
-            self.assertNotIn("INTERP", headers)
             self.assertIn("statically linked", subprocess.run(["file", NETTELL], capture_output=True,
                                                               text=True, check=True).stdout)
         else:
-            self.assertEqual(["libc.so.6"], needed)
+            self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
+            self.assertEqual([SONAMES[LIBRARY]], needed)
 
 
-    @unittest.skipIf(MUSL, "a static executable holds the C library's own definitions")
-    def test_asks_the_lookup_calls_it_was_built_for(self):
-        # The reentrant calls where the build found them, and the plain ones
-        # always: they answer what does not fit the reentrant calls' space.
+    @unittest.skipIf(is_static(NETTELL), "a static executable holds the C library's own definitions")
+    def test_asks_the_lookup_calls_of_its_c_library(self):
+        # glibc and musl have the reentrant calls, which the program asks
+        # unless the user chose the plain ones; the plain ones always: they
+        # answer what does not fit the reentrant calls' space.
+        self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
         symbols = subprocess.run([NM, "--undefined-only", NETTELL], capture_output=True, text=True,
                                  check=True).stdout
         called = {line.split()[-1].split("@")[0] for line in symbols.splitlines()}
-        reentrant = os.environ.get("NETTELL_LOOKUP_CALLS") == "reentrant"
+        reentrant = os.environ.get("NETTELL_PLAIN_CALLS") != "1"
         for name in ["gethostbyname", "gethostbyaddr"]:
             self.assertIn(name, called)
             self.assertEqual(reentrant, name + "_r" in called, name + "_r")
 
-    @unittest.skipIf(MUSL, "a static executable holds the C library's own definitions")
+    @unittest.skipIf(is_static(NETTELL), "a static executable holds the C library's own definitions")
     def test_defines_no_c_library_name(self):
         # The sockets layer's calls carry the C library's names; defined
         # outside their namespace they would replace the C library's own.

@@ -5,6 +5,10 @@
 //
 //   libc_answer name NAME       gethostbyname(NAME)
 //   libc_answer address A.B.C.D gethostbyaddr of those four bytes
+//   libc_answer library         which C library this is, as it tells at
+//                               run time: glibc's name and version, or
+//                               else its text for errno 0 ("Success" in
+//                               glibc, "No error information" in musl)
 //
 // Prints fields separated by NUL bytes. A found record:
 //   found, has-name (0 or 1), name, alias count, aliases..., address count,
@@ -16,6 +20,7 @@
 #include <netdb.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,12 +63,25 @@ int PrintAnswer(hostent* host) {
 
 }  // namespace
 
+int PrintLibrary() {
+#if defined(_CS_GNU_LIBC_VERSION)
+  char version[64];
+  if (confstr(_CS_GNU_LIBC_VERSION, version, sizeof version) > 0) {
+    Field(version);
+    return 0;
+  }
+#endif
+  Field(strerror(0));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "library") == 0) return PrintLibrary();
   if (argc == 3 && strcmp(argv[1], "name") == 0) return PrintAnswer(gethostbyname(argv[2]));
   unsigned char address[4];
   if (argc == 3 && strcmp(argv[1], "address") == 0 && inet_pton(AF_INET, argv[2], address) == 1) {
     return PrintAnswer(gethostbyaddr(address, 4, AF_INET));
   }
-  fprintf(stderr, "usage: libc_answer name NAME | address A.B.C.D\n");
+  fprintf(stderr, "usage: libc_answer name NAME | address A.B.C.D | library\n");
   return 2;
 }

@@ -8,19 +8,18 @@ output is compared byte for byte; for DNS answers the expected bytes and
 exit status come from the C library's own answer to the same question
 (libc_answer), so nettell must report exactly the class the C library does.
 
-Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_LIBC
-says which C library both are built on, glibc (the default) or musl, with
-NETTELL_LIBC_VERSION its version where it has no call to tell it, and
-NETTELL_NAMELESS_AS_DOTTED=1 where nettell reads a reverse answer named by
-the address's own dotted text as not found. NETTELL_EMULATOR names what
-runs both programs when they are built for another CPU or system (QEMU,
-Wine). For the Windows build, NETTELL_PLATFORM=windows, and ANSWER names
-winsock_answer.exe, which gives Windows Sockets' own answers in place of the
-C library's.
+Environment: NETTELL and LIBC_ANSWER name the two programs. Which C library
+they run on, and what it answers, the suite learns from the answer program
+itself; it is told nothing of what the build decided. NETTELL_EMULATOR
+names what runs both programs when they are built for another CPU or system
+(QEMU, Wine). For the Windows build, NETTELL_PLATFORM=windows, and ANSWER
+names winsock_answer.exe, which gives Windows Sockets' own answers in place
+of the C library's.
 """
 
 import contextlib
 import fcntl
+import glob
 import os
 import re
 import subprocess
@@ -43,17 +42,52 @@ LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
 # Under a slow wrapper, or Wine, some sweeps take a sample.
 SAMPLED = bool(os.environ.get("NETTELL_WRAPPER")) or WINDOWS
+# The program that gives the platform's own answers (run under EMULATOR).
+ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
+
+
+def elf_machine(path):
+    """The CPU a program is built for, as readelf names it."""
+    header = subprocess.run(["readelf", "-h", path], capture_output=True, text=True, check=True).stdout
+    return re.search(r"^\s*Machine:\s*(.*)$", header, re.M).group(1)
+
+
+def musl_version():
+    """musl's version, as the dynamic loader of the programs' CPU prints it."""
+    machine = elf_machine(NETTELL)
+    for loader in sorted(glob.glob("/usr/lib/*-linux-musl/libc.so")):
+        if elf_machine(loader) == machine:
+            banner = subprocess.run(EMULATOR + [loader], capture_output=True).stderr
+            return re.search(rb"Version ([0-9.]+)", banner).group(1).decode()
+    raise AssertionError("no musl loader for " + machine)
+
+
+def learn_library():
+    """The C library the programs run on, as the answer program tells it:
+    ("glibc", version), ("musl", version), or (None, None) for Windows or a
+    library these tests do not know."""
+    if WINDOWS or not os.access(ANSWER, os.X_OK):
+        return None, None
+    result = subprocess.run(EMULATOR + [ANSWER, "library"], capture_output=True, check=True)
+    text = result.stdout.split(b"\0")[0].decode()
+    if text.startswith("glibc "):
+        return "glibc", text.split()[1]
+    if text == "No error information":
+        return "musl", musl_version()
+    return None, None
+
+
+LIBRARY, LIBRARY_VERSION = learn_library()
 # musl's resolver answers differently from glibc's in ways the tests assert:
 # no name service switch; at most 48 addresses, and no TCP when an answer is
 # cut short; a name without an IPv4 address is not found rather than without
 # data; every answer carries its official name again as its one alias; and an
 # address without a name comes back as its own dotted text.
-MUSL = os.environ.get("NETTELL_LIBC") == "musl"
-# nettell's own rule for such a library, as its build was configured: a
-# reverse answer whose name is the address's dotted text is not found.
-NAMELESS_AS_DOTTED = os.environ.get("NETTELL_NAMELESS_AS_DOTTED") == "1"
-# The program that gives the platform's own answers (run under EMULATOR).
-ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
+MUSL = LIBRARY == "musl"
+# Whether the resolver answers an address that has no name with the
+# address's own dotted text (musl's does): then such an answer must read as
+# not found. Learned in setUpModule, from the resolver's own answer.
+NAMELESS_AS_DOTTED = False
 
 LOCAL_NAME = "nettellhost"
 WIDE = ["10.4.%d.%d" % (i // 200, i % 200) for i in range(600)]
@@ -330,10 +364,9 @@ class HostsFile(Bytes):
 
     @unittest.skipIf(WINDOWS, "Windows Sockets describes itself: see test_status_is_the_platforms")
     def test_status_names_the_c_library(self):
-        if MUSL:
-            library = b"musl libc " + os.environ["NETTELL_LIBC_VERSION"].encode()
-        else:
-            library = b"GNU C Library " + os.confstr("CS_GNU_LIBC_VERSION").split()[-1].encode()
+        names = {"glibc": b"GNU C Library ", "musl": b"musl libc "}
+        self.assertIn(LIBRARY, names, "a C library these tests do not know")
+        library = names[LIBRARY] + LIBRARY_VERSION.encode()
         output, status = run_nettell("/?")
         self.assertEqual(0, status)
         self.assertRegex(output, rb"^nettell \S+ sockets 1\.1 on the " + re.escape(library)
@@ -575,11 +608,14 @@ RESPONDER = None
 
 
 def setUpModule():
-    global RESPONDER
+    global RESPONDER, NAMELESS_AS_DOTTED
 
     directory = tempfile.mkdtemp(prefix="nettell-e2e-")
     private_namespace.install(directory, FIXTURES, LOCAL_NAME)
     RESPONDER = dns_responder.Responder()
+    if not WINDOWS:
+        # 10.77.0.1 is in no hosts file, and the server has no name for it.
+        NAMELESS_AS_DOTTED = libc_answer("address", "10.77.0.1")[:2] == ("found", b"10.77.0.1")
     if WINDOWS:
         # Wine's server and its device services answer for the network
         # interfaces: they must run inside the namespace, where only loopback
