@@ -15,7 +15,7 @@
 #include <string.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-#if defined(__GLIBC__)
+#if NETTELL_LIBC_GLIBC
 #include <gnu/libc-version.h>
 #elif defined(__APPLE__)
 #include <sys/sysctl.h>
@@ -34,6 +34,10 @@
 #endif
 #ifndef NETTELL_NAMELESS_AS_DOTTED
 #define NETTELL_NAMELESS_AS_DOTTED 0
+#endif
+// Set by the build where the C library is glibc, which tells its version.
+#ifndef NETTELL_LIBC_GLIBC
+#define NETTELL_LIBC_GLIBC 0
 #endif
 
 namespace sockets {
@@ -174,7 +178,7 @@ void Append(char* buffer, int size, const char* text) {
 // macOS or of a BSD is part of the system. macOS tells its version as its
 // users know it (14.5), where uname gives Darwin's kernel release; any
 // other system is named as uname tells it.
-#if defined(__GLIBC__)
+#if NETTELL_LIBC_GLIBC
 const char* LibraryName() { return "GNU C Library"; }
 const char* LibraryVersion() { return gnu_get_libc_version(); }
 #elif defined(NETTELL_LIBC_NAME)

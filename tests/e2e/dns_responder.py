@@ -38,6 +38,7 @@ A_RECORDS = {
     "three." + ZONE: ["192.0.2.30", "192.0.2.10", "192.0.2.20"],
     "hundreds." + ZONE: HUNDREDS,
     "thirty." + ZONE: ["192.0.2.%d" % i for i in range(100, 130)],
+    "twenty." + ZONE: ["192.0.2.%d" % i for i in range(200, 220)],
 }
 RCODES = {
     "nodata." + ZONE: RCODE.NOERROR,

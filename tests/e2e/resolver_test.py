@@ -467,6 +467,20 @@ class Dns(Bytes):
         for address in ["192.0.2.2", "192.0.2.3", "192.0.2.4", "192.0.2.6", "192.0.2.7", "192.0.2.9"]:
             self.assertLikeLibc(address)
 
+    def test_an_ordinary_large_answer_asks_once(self):
+        # 20 addresses, in one UDP answer. An answer that does not fit the
+        # space given to the reentrant call is asked again by the plain call,
+        # and each time the plain call's own space is short: the space given
+        # holds any ordinary answer at once.
+        # A short hosts file: the suite's long lines would make the space
+        # grow before the server is asked.
+        with etc_file("hosts", "127.0.0.1 localhost\n"):
+            RESPONDER.take_queries()
+            output, status = run_nettell("twenty.nettell.test")
+            queries = RESPONDER.take_queries()
+        self.assertEqual(0, status)
+        self.assertEqual([("udp", "twenty.nettell.test", "A")], queries)
+
     def test_hundreds_of_addresses_over_tcp(self):
         RESPONDER.take_queries()
         answer = self.assertLikeLibc("hundreds.nettell.test")
