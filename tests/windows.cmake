@@ -46,8 +46,11 @@ target_link_libraries(version_info PRIVATE version)
 add_test(NAME version COMMAND version_info $<TARGET_FILE:nettell> ${PROJECT_VERSION})
 set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
-# The ZIP: the program, the README, the manual as text and the licence.
+# The ZIP: the program, the README, the manual as text and the licence, in
+# one top folder.
+set(NETTELL_ZIP_TOP ${CPACK_PACKAGE_FILE_NAME})
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
-  nettell.exe README.md nettell.txt LICENSE.txt)
+  ${NETTELL_ZIP_TOP}/nettell.exe ${NETTELL_ZIP_TOP}/README.txt ${NETTELL_ZIP_TOP}/nettell.txt
+  ${NETTELL_ZIP_TOP}/LICENSE.txt)
 set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
