@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Two releases of the last commit, from two clones in two folders a second
 # apart, each checked by scripts/check-release: every file of one must be
-# the same bytes as the other's. And a release with a platform's toolchain
-# missing stops at once, naming it.
+# the same bytes as the other's. The checker refuses each damaged copy of
+# the first (check_release_test.py). A release stops before it builds
+# anything, saying why, when a platform's toolchain is missing, when the
+# output folder holds a file of someone else's (which stays), and when HEAD
+# has uncommitted changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -22,16 +25,36 @@ for file in "$work"/first/dist/*; do
 done
 echo "release: $(ls "$work/first/dist" | wc -l) files, the same bytes from both"
 
+python3 tests/check_release_test.py "$work/first/dist"
+
+# Refusals, each before anything is built.
+refused() {  # refused WHAT GREP COMMAND...: the command fails at once, saying GREP
+  local what=$1 said=$2 message status
+  shift 2
+  set +e
+  message=$("$@" 2>&1 >/dev/null)
+  status=$?
+  set -e
+  [ $status -ne 0 ] && grep -q -- "$said" <<<"$message" && ! grep -q '^release: default' <<<"$message" ||
+    { echo "FAIL: $what: status $status: $message"; exit 1; }
+  echo "release $what: stops and says so"
+}
+mkdir "$work/mine"
+echo "my notes" >"$work/mine/notes.txt"
+cp "$work/first/dist/SHA256SUMS" "$work/mine/"
+refused "into a folder of someone else's" notes.txt env NETTELL_DIST="$work/mine" "$work/first/nettell/scripts/release"
+[ "$(cat "$work/mine/notes.txt")" = "my notes" ] && [ -f "$work/mine/SHA256SUMS" ] ||
+  { echo "FAIL: the release touched a folder it refused"; exit 1; }
+echo "local change" >>"$work/first/nettell/README.md"
+refused "of a changed work tree" "uncommitted changes" env NETTELL_DIST="$work/changed" \
+  "$work/first/nettell/scripts/release"
+git -C "$work/first/nettell" checkout -q README.md
+
 # QEMU hidden under a file that cannot run, in a mount namespace of its own
 # (root only, as CI runs).
 if [ "$(id -u)" -eq 0 ]; then
   : >"$work/not-a-program"
-  set +e
-  message=$(unshare -m sh -c 'mount --bind "$1" "$(command -v qemu-aarch64-static)" && "$0"' \
-    "$work/first/nettell/scripts/release" "$work/not-a-program" 2>&1 >/dev/null)
-  status=$?
-  set -e
-  [ $status -ne 0 ] && grep -q 'qemu-user-static' <<<"$message" && ! grep -q '^release: default' <<<"$message" ||
-    { echo "FAIL: without QEMU the release gave status $status: $message"; exit 1; }
-  echo "release without QEMU: stops and says so"
+  refused "without QEMU" qemu-user-static unshare -m sh -c \
+    'mount --bind "$1" "$(command -v qemu-aarch64-static)" && NETTELL_DIST="$2" "$0"' \
+    "$work/first/nettell/scripts/release" "$work/not-a-program" "$work/no-qemu"
 fi

@@ -1,0 +1,258 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""scripts/check-release against damaged copies of a good release.
+
+    check_release_test.py DIST
+
+Each row damages one file of a copy of the release in DIST in one way,
+makes SHA256SUMS anew (so that only the checker's own checks can see the
+damage), and expects the checker to exit 1 with its FAIL line for that
+file, saying what is wrong.
+"""
+
+import gzip
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CHECKER = os.path.join(ROOT, "scripts", "check-release")
+GOOD = sys.argv.pop(1) if len(sys.argv) > 1 else sys.exit(__doc__)
+VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in os.listdir(GOOD)
+               if re.fullmatch(r"nettell-[0-9.]+\.tar\.gz", n))
+SOURCES = "nettell-%s.tar.gz" % VERSION
+STATIC = "nettell-%s-x86_64-static.tar.gz" % VERSION
+ZIP = "nettell-%s-windows-x86_64.zip" % VERSION
+DEB = "nettell_%s_amd64.deb" % VERSION
+
+
+def edit_tar(path, edit):
+    """Writes the tar.gz at path anew with edit(entries) applied to its
+    [(TarInfo, data)], keeping its global header (the commit's id)."""
+    with tarfile.open(path) as tar:
+        headers = dict(tar.pax_headers)
+        entries = [(m, tar.extractfile(m).read() if m.isfile() else None) for m in tar.getmembers()]
+    entries = edit(entries, headers) or entries
+    with open(path, "wb") as raw, gzip.GzipFile(fileobj=raw, mode="wb", mtime=0) as packed, \
+            tarfile.open(fileobj=packed, mode="w", format=tarfile.PAX_FORMAT, pax_headers=headers) as tar:
+        for info, data in entries:
+            if data is not None:
+                info.size = len(data)
+            tar.addfile(info, io.BytesIO(data) if data is not None else None)
+
+
+def edit_zip(path, edit):
+    with zipfile.ZipFile(path) as archive:
+        entries = [(info, archive.read(info)) for info in archive.infolist()]
+    entries = edit(entries) or entries
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for info, data in entries:
+            archive.writestr(info, data)
+
+
+def edit_deb(path, edit):
+    """Unpacks the package, lets edit change its tree, and builds it anew."""
+    with tempfile.TemporaryDirectory() as work:
+        tree = os.path.join(work, "tree")
+        subprocess.run(["dpkg-deb", "-R", path, tree], check=True)
+        edit(tree)
+        subprocess.run(["dpkg-deb", "--root-owner-group", "-b", tree, path], check=True, stdout=subprocess.DEVNULL)
+
+
+def file_data(entries, ending, change):
+    """Entries with change(data) applied to the one file whose name ends so."""
+    hits = [i for i, (info, _) in enumerate(entries) if (info.name if hasattr(info, "name") else info.filename)
+            .endswith(ending)]
+    assert len(hits) == 1, (ending, hits)
+    info, data = entries[hits[0]]
+    entries[hits[0]] = (info, change(data))
+    return entries
+
+
+def tar_extra(entries, headers, name):
+    info = tarfile.TarInfo(entries[-1][0].name.rsplit("/", 1)[0] + "/" + name)
+    info.mode, info.uname, info.gname = 0o644, "root", "root"
+    return entries + [(info, b"extra\n")]
+
+
+def tar_without(entries, ending):
+    return [(i, d) for i, d in entries if not i.name.endswith(ending)]
+
+
+def zip_extra(entries):
+    info = zipfile.ZipInfo(entries[0][0].filename.split("/")[0] + "/extra.txt")
+    info.external_attr = 0o100644 << 16
+    return entries + [(info, b"extra\r\n")]
+
+
+def static_with_mode(mode, uid):
+    def edit(entries, headers):
+        for info, _ in entries:
+            if info.name.endswith("/bin/nettell"):
+                info.mode, info.uid, info.uname = mode, uid, "user" if uid else "root"
+    return edit
+
+
+def dynamic_program(entries, headers):
+    # The Debian package's program, linked to glibc, in place of the static one.
+    with tempfile.TemporaryDirectory() as work:
+        subprocess.run(["dpkg-deb", "-x", os.path.join(GOOD, DEB), work], check=True)
+        with open(os.path.join(work, "usr/bin/nettell"), "rb") as f:
+            program = f.read()
+    return file_data(entries, "/bin/nettell", lambda data: program)
+
+
+def manual_without_version(data):
+    text = gzip.decompress(data).replace(b"\n.Os nettell %s\n" % VERSION.encode(), b"\n.Os\n")
+    return gzip.compress(text)
+
+
+def same_length(old, new):
+    def change(data):
+        assert old in data, old
+        return data.replace(old, new)
+    return change
+
+
+def deb_symlink(tree):
+    os.symlink("copyright", os.path.join(tree, "usr/share/doc/nettell/licence"))
+
+
+def deb_extra(tree):
+    with open(os.path.join(tree, "usr/share/doc/nettell/extra"), "w") as f:
+        f.write("extra\n")
+
+
+def deb_without_copyright(tree):
+    os.remove(os.path.join(tree, "usr/share/doc/nettell/copyright"))
+
+
+def deb_architecture(tree):
+    control = os.path.join(tree, "DEBIAN/control")
+    with open(control) as f:
+        text = f.read()
+    with open(control, "w") as f:
+        f.write(text.replace("Architecture: amd64", "Architecture: i386"))
+
+
+def truncate(path):
+    with open(path, "r+b") as f:
+        f.truncate(os.path.getsize(path) // 2)
+
+
+def sources_only_two(entries, headers):
+    keep = {"nettell-%s" % VERSION, "nettell-%s/CMakeLists.txt" % VERSION, "nettell-%s/README.md" % VERSION}
+    return [(i, d) for i, d in entries if i.name.rstrip("/") in keep]
+
+
+def sources_without_commit(entries, headers):
+    headers.clear()
+
+
+VERSION_UTF16 = VERSION.encode("utf-16-le")
+NINES = re.sub(r"[0-9]", "9", VERSION)
+
+# (what is damaged, file, damage, what the FAIL line must say)
+ROWS = [
+    ("the Windows manual's lines end in CR CR LF", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.txt", lambda d: d.replace(b"\r\n", b"\r\r\n"))),
+     "nettell.txt: a CR not before LF"),
+    ("a lone CR in the Windows README", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/README.txt", lambda d: d.replace(b"Windows", b"Win\rdows", 1))),
+     "README.txt: a CR not before LF"),
+    ("a bare LF in the Windows README", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/README.txt", lambda d: d.replace(b"\r\n", b"\n", 1))),
+     "README.txt: a bare LF"),
+    ("a Windows README that does not say how to read the exit status in cmd", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/README.txt", lambda d: d.replace(b"%ERRORLEVEL%", b"%STATUS%"))),
+     "README.txt does not name b'%ERRORLEVEL%'"),
+    ("a Unix prompt in the Windows manual", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.txt", lambda d: d.replace(b"C:\\> ", b"$ "))),
+     "Unix prompt"),
+    ("an extra file in the ZIP", ZIP, lambda p: edit_zip(p, zip_extra), "holds files"),
+    ("the ZIP without its licence", ZIP,
+     lambda p: edit_zip(p, lambda e: [x for x in e if not x[0].filename.endswith("LICENSE.txt")]), "holds files"),
+    ("no version in the Windows version resource", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", same_length(VERSION_UTF16,
+                                                                              NINES.encode("utf-16-le")))),
+     "no FileVersion"),
+    ("no version in the Windows manual", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.txt", same_length(
+         b"nettell %s for Windows" % VERSION.encode(), b"nettell %s for Windows" % NINES.encode()))),
+     "the manual does not name"),
+    ("a link in the Debian package's doc folder", DEB, lambda p: edit_deb(p, deb_symlink), "holds a link"),
+    ("an extra file in the Debian package", DEB, lambda p: edit_deb(p, deb_extra), "holds files"),
+    ("the Debian package without its copyright file", DEB, lambda p: edit_deb(p, deb_without_copyright),
+     "holds files"),
+    ("the wrong Debian architecture", DEB, lambda p: edit_deb(p, deb_architecture), "control fields"),
+    ("a Debian package cut short", DEB, truncate, "dpkg-deb failed"),
+    ("the static program set-uid, mode 4777, owned by uid 1000", STATIC,
+     lambda p: edit_tar(p, static_with_mode(0o4777, 1000)), "set-id"),
+    ("the static program owned by uid 1000", STATIC, lambda p: edit_tar(p, static_with_mode(0o755, 1000)),
+     "not root"),
+    ("the static program writable by all", STATIC, lambda p: edit_tar(p, static_with_mode(0o777, 0)),
+     "has mode 777"),
+    ("a dynamic program in the static archive", STATIC, lambda p: edit_tar(p, dynamic_program),
+     "not a static program"),
+    ("an extra file in the static archive", STATIC, lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra")),
+     "holds files"),
+    ("the static archive without its licence", STATIC, lambda p: edit_tar(p, lambda e, h: tar_without(e, "/LICENSE")),
+     "holds files"),
+    ("no version in the static manual", STATIC,
+     lambda p: edit_tar(p, lambda e, h: file_data(e, "nettell.1.gz", manual_without_version)),
+     "the manual does not name"),
+    ("no version in /?", STATIC,
+     lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", same_length(
+         b"nettell %s sockets" % VERSION.encode(), b"nettell %s sockets" % NINES.encode()))),
+     "/? gave"),
+    ("a source archive of CMakeLists.txt and README.md alone", SOURCES, lambda p: edit_tar(p, sources_only_two),
+     "holds files"),
+    ("an extra file in the source archive", SOURCES,
+     lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra.txt")), "holds files"),
+    ("a source archive that names no commit", SOURCES, lambda p: edit_tar(p, sources_without_commit),
+     "names no commit"),
+]
+
+
+class DamagedReleases(unittest.TestCase):
+    maxDiff = None
+
+    def assertRefused(self, dist, name, said, *only):
+        result = subprocess.run([CHECKER, dist] + list(only), capture_output=True, text=True, timeout=600)
+        lines = [line for line in result.stderr.splitlines() if line.startswith("check-release: FAIL: ")]
+        self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+        self.assertEqual(1, len(lines), result.stderr)
+        self.assertTrue(lines[0].startswith("check-release: FAIL: %s: " % name), lines[0])
+        self.assertIn(said, lines[0])
+
+    def test_each_damage_is_refused(self):
+        for what, name, damage, said in ROWS:
+            with self.subTest(what), tempfile.TemporaryDirectory() as work:
+                dist = os.path.join(work, "dist")
+                shutil.copytree(GOOD, dist)
+                damage(os.path.join(dist, name))
+                files = sorted(n for n in os.listdir(dist) if n != "SHA256SUMS")
+                with open(os.path.join(dist, "SHA256SUMS"), "w") as sums:
+                    subprocess.run(["sha256sum", "--"] + files, cwd=dist, stdout=sums, check=True)
+                self.assertRefused(dist, name, said, name)
+
+    def test_sums_that_leave_a_file_out(self):
+        with tempfile.TemporaryDirectory() as work:
+            dist = os.path.join(work, "dist")
+            shutil.copytree(GOOD, dist)
+            with open(os.path.join(dist, "SHA256SUMS")) as f:
+                lines = f.read().splitlines()
+            with open(os.path.join(dist, "SHA256SUMS"), "w") as f:
+                f.write("\n".join(line for line in lines if ZIP not in line) + "\n")
+            self.assertRefused(dist, "SHA256SUMS", "lists", ZIP)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
