@@ -48,7 +48,7 @@ set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTUR
 
 # The ZIP: the program, the README, the manual as text and the licence, in
 # one top folder.
-set(NETTELL_ZIP_TOP ${CPACK_PACKAGE_FILE_NAME})
+set(NETTELL_ZIP_TOP ${NETTELL_ZIP_NAME})
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
   ${NETTELL_ZIP_TOP}/nettell.exe ${NETTELL_ZIP_TOP}/README.txt ${NETTELL_ZIP_TOP}/nettell.txt
   ${NETTELL_ZIP_TOP}/LICENSE.txt)
