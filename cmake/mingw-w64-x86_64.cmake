@@ -1,24 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Cross-compiles nettell for 64-bit Windows with Debian's mingw-w64 and runs
-# what it builds under Wine: cmake --preset windows.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64), under Wine:
+# cmake --preset windows.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(NETTELL_MINGW x86_64-w64-mingw32)
-
-# The compilers with the POSIX thread model: GoogleTest needs std::mutex,
-# which the win32 thread model of GCC 12 lacks. nettell itself starts no
-# thread, and links the thread runtime in statically with the rest.
-set(CMAKE_C_COMPILER ${NETTELL_MINGW}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${NETTELL_MINGW}-g++-posix)
-set(CMAKE_RC_COMPILER ${NETTELL_MINGW}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_MINGW})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Tests and the test suite's helpers run under Wine.
-find_program(NETTELL_WINE wine)
-if(NETTELL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

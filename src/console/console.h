@@ -22,8 +22,9 @@ typedef int ConsoleHandle;
 
 // The compiler checks ConsolePrint's arguments against its format where it
 // can. The console formats by the C standard's rules, not by those of the
-// platform's own C runtime.
-#if defined(__MINGW32__)
+// platform's own C runtime: GCC on Windows says so with gnu_printf, which
+// clang does not know (it checks printf by the standard's rules anyway).
+#if defined(__MINGW32__) && !defined(__clang__)
 #define CONSOLE_FORMAT __attribute__((format(gnu_printf, 1, 2)))
 #elif defined(__GNUC__)
 #define CONSOLE_FORMAT __attribute__((format(printf, 1, 2)))

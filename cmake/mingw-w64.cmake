@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: MIT
+# Cross-compiles nettell for Windows with Debian's mingw-w64 for NETTELL_MINGW
+# (the including file names it with the CPU) and runs what it builds under
+# Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+
+# The compilers with the POSIX thread model: GoogleTest needs std::mutex,
+# which the win32 thread model of GCC 12 lacks. nettell itself starts no
+# thread, and links the thread runtime in statically with the rest.
+set(CMAKE_C_COMPILER ${NETTELL_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NETTELL_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${NETTELL_MINGW}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Tests and the test suite's helpers run under Wine: a 64-bit Wine runs
+# 32-bit programs too, where Debian's wine32 is installed beside it.
+find_program(NETTELL_WINE wine)
+if(NETTELL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})
+endif()
