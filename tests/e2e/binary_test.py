@@ -13,6 +13,7 @@ library is learned from the answer program (resolver_test.learn_library).
 """
 
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -64,6 +65,16 @@ class OnThisMachine(Bytes):
             self.assertEqual("found", answer[0])
             self.assertRun([target], expected, 0)
             self.assertRun(["/v", target], VERBOSE_START + expected_trace(target) + expected + VERBOSE_RELEASE, 0)
+
+    def test_references_are_signed_numbers_of_the_word_size(self):
+        # A record's reference is its address read as a signed integer as
+        # wide as a pointer: negative above 2 GiB on a 32-bit CPU, never 0.
+        output = subprocess.run(EMULATOR + [NETTELL, "/v", "localhost"], stdout=subprocess.PIPE).stdout
+        reference = int(re.search(rb"returned address (-?\d+)", output).group(1))
+        header = subprocess.run(["readelf", "-h", NETTELL], capture_output=True, text=True, check=True).stdout
+        bits = 32 if re.search(r"Class:\s*ELF32", header) else 64
+        self.assertNotEqual(0, reference)
+        self.assertTrue(-(2 ** (bits - 1)) <= reference < 2 ** (bits - 1), reference)
 
     def test_status_only(self):
         result = subprocess.run(EMULATOR + [NETTELL, "-h"], stdout=subprocess.PIPE)
