@@ -33,6 +33,16 @@ for field in Package Version Maintainer Description Depends Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "FAIL: no $field in $deb"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || { echo "FAIL: Depends is not libc6"; exit 1; }
+# The package is for the CPU its program is built for, by Debian's name.
+case $(readelf -h "$build/nettell" | sed -n 's/^ *Machine: *//p') in
+  *X86-64) cpu=amd64 ;;
+  AArch64) cpu=arm64 ;;
+  *80386) cpu=i386 ;;
+  *S/390) cpu=s390x ;;
+  *) cpu="a CPU this test does not know" ;;
+esac
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$cpu" ] ||
+  { echo "FAIL: Architecture $(dpkg-deb -f "$deb" Architecture), for a program for $cpu"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || { echo "FAIL: no Recommends: bash-completion"; exit 1; }
 if command -v lintian >/dev/null; then
   lintian --allow-root --fail-on error,warning "$deb" || { echo "FAIL: lintian"; exit 1; }
