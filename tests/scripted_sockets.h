@@ -9,13 +9,18 @@
 #include <vector>
 
 // The answer to the next gethostbyname or gethostbyaddr.
+// The address of an answer that names none. A constant of its own, not a
+// braced list in the member's initializer: GCC 12 for riscv64 warns, wrongly,
+// that such a list may be used uninitialized.
+inline constexpr std::array<unsigned char, 4> DefaultAddress = {10, 0, 0, 7};
+
 struct ScriptedAnswer {
   bool found = true;
   int error = 0;        // the last error when not found
   bool hasName = true;  // false: h_name is null
   std::string name = "fileserver";
   std::vector<std::string> aliases;
-  std::vector<std::array<unsigned char, 4>> addresses = {{10, 0, 0, 7}};
+  std::vector<std::array<unsigned char, 4>> addresses = {DefaultAddress};
 };
 
 // An answer that fails with the sockets error code.
