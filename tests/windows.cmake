@@ -48,9 +48,8 @@ set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTUR
 
 # The ZIP: the program, the README, the manual as text and the licence, in
 # one top folder.
-set(NETTELL_ZIP_TOP ${NETTELL_ZIP_NAME})
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
-  ${NETTELL_ZIP_TOP}/nettell.exe ${NETTELL_ZIP_TOP}/README.txt ${NETTELL_ZIP_TOP}/nettell.txt
-  ${NETTELL_ZIP_TOP}/LICENSE.txt)
+  ${NETTELL_ZIP_NAME}/nettell.exe ${NETTELL_ZIP_NAME}/README.txt ${NETTELL_ZIP_NAME}/nettell.txt
+  ${NETTELL_ZIP_NAME}/LICENSE.txt)
 set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
