@@ -25,6 +25,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import private_namespace  # noqa: E402
 

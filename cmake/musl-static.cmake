@@ -13,5 +13,22 @@ else()
 endif()
 set(NETTELL_MUSL_DIR /usr/lib/${NETTELL_MUSL_ARCH}-linux-musl CACHE PATH "musl's libraries and musl-gcc.specs")
 
-set(CMAKE_CXX_FLAGS_INIT "-specs=${NETTELL_MUSL_DIR}/musl-gcc.specs -nostdinc++")
+# Debian's musl-gcc.specs starts every program with musl's dynamic loader
+# named, and knows nothing of -static-pie, which then links a program that
+# asks for a loader. A copy of it in the build folder starts a static-pie
+# program with musl's rcrt1.o, which relocates the program itself, and
+# names no loader; every other program it links as Debian's does.
+set(NETTELL_MUSL_SPECS ${NETTELL_MUSL_DIR}/musl-gcc.specs)
+if(EXISTS ${NETTELL_MUSL_SPECS})
+  file(READ ${NETTELL_MUSL_SPECS} specs)
+  string(REPLACE "%{!shared: ${NETTELL_MUSL_DIR}/Scrt1.o}"
+    "%{static-pie:${NETTELL_MUSL_DIR}/rcrt1.o;!shared:${NETTELL_MUSL_DIR}/Scrt1.o}" specs "${specs}")
+  string(REGEX REPLACE "-dynamic-linker ([^ \n]+)"
+    "%{static-pie:-static -pie --no-dynamic-linker -z text;:-dynamic-linker \\1}" specs "${specs}")
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR})
+  file(WRITE ${CMAKE_BINARY_DIR}/musl-gcc.specs "${specs}")
+  set(NETTELL_MUSL_SPECS ${CMAKE_BINARY_DIR}/musl-gcc.specs)
+endif()
+
+set(CMAKE_CXX_FLAGS_INIT "-specs=${NETTELL_MUSL_SPECS} -nostdinc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The macOS build, which cannot run here, read as a file: a Mach-O
-executable for the named CPU that loads macOS's system library and nothing
-else, and looks hosts up with the plain calls, as macOS has no reentrant
-ones.
+executable for the named CPU, position-independent as the toolchain links
+every program, that loads macOS's system library and nothing else, and
+looks hosts up with the plain calls, as macOS has no reentrant ones.
 
 Usage: macho_test.py PROGRAM arm64|x86_64
 """
@@ -15,6 +15,7 @@ import unittest
 PROGRAM, ARCH = sys.argv[1], sys.argv[2]
 CPU_TYPES = {"arm64": 0x0100000C, "x86_64": 0x01000007}
 LC_LOAD_DYLIB, LC_LOAD_WEAK_DYLIB, LC_REEXPORT_DYLIB = 0xC, 0x80000018, 0x8000001F
+MH_PIE = 0x200000  # the loader places the program at a random address
 
 
 def load_commands(data):
@@ -36,6 +37,10 @@ class MachO(unittest.TestCase):
         self.assertEqual(0xFEEDFACF, magic)
         self.assertEqual(CPU_TYPES[ARCH], cpu)
         self.assertEqual(2, filetype)  # MH_EXECUTE
+
+    def test_position_independent(self):
+        flags = struct.unpack_from("<I", self.data, 24)[0]
+        self.assertTrue(flags & MH_PIE, "no MH_PIE: flags %#x" % flags)
 
     def test_loads_the_system_library_alone(self):
         libraries = []

@@ -1,15 +1,21 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""A Windows build that nothing here can run, read as a file: a console
-program for the named CPU that imports only DLLs that every Windows has,
-Windows Sockets 1.1 among them, and carries its version resource.
+"""A Windows build read as a file: a console program for the named CPU
+that imports only DLLs that every Windows has, Windows Sockets 1.1 among
+them, carries its version resource, and is hardened (ASLR, high-entropy on
+64-bit, and DEP).
 
 Usage: pe_test.py PROGRAM CPU VERSION   (CPU as CMake names it)
 """
 
+import os
 import struct
 import sys
 import unittest
+
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import executable  # noqa: E402
 
 PROGRAM, CPU, VERSION = sys.argv[1:4]
 del sys.argv[1:4]
@@ -84,9 +90,16 @@ class PortableExecutable(unittest.TestCase):
         for field in ["FileVersion", "ProductVersion"]:
             wanted = field.encode("utf-16-le") + b"\0\0"
             self.assertIn(wanted, self.image.data)
-            value = self.image.data.index(wanted) + len(wanted)
-            self.assertTrue(self.image.data[value : value + 64].lstrip(b"\0").startswith(VERSION.encode("utf-16-le")),
-                            field)
+            # The value, after padding to a 4-byte boundary, up to its NUL.
+            at = self.image.data.index(wanted) + len(wanted)
+            at += -at % 4
+            end = at
+            while self.image.data[end : end + 2] != b"\0\0":
+                end += 2
+            self.assertEqual(VERSION, self.image.data[at:end].decode("utf-16-le"), field)
+
+    def test_hardened(self):
+        self.assertEqual([], executable.hardening_faults(executable.read(PROGRAM)))
 
 
 if __name__ == "__main__":

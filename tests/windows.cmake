@@ -29,10 +29,14 @@ add_test(NAME imports
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
 set_tests_properties(imports PROPERTIES FAIL_REGULAR_EXPRESSION "imports .*, which")
 
+set(NETTELL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with dnslib, for the end-to-end tests")
+# The program read as a file: its CPU, imports, version and hardening.
+add_test(NAME pe COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/pe_test.py
+  $<TARGET_FILE:nettell> ${CMAKE_SYSTEM_PROCESSOR} ${PROJECT_VERSION})
+
 # End-to-end: nettell.exe under Wine against the real Windows Sockets, in the
 # same private namespace, fixtures and DNS responder as the POSIX build;
 # winsock_answer gives the platform's own answers.
-set(NETTELL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with dnslib, for the end-to-end tests")
 add_executable(winsock_answer e2e/winsock_answer.cc)
 target_link_libraries(winsock_answer PRIVATE wsock32)
 add_test(NAME resolver COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/resolver_test.py)
@@ -53,3 +57,11 @@ add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh $
   ${NETTELL_ZIP_NAME}/LICENSE.txt)
 set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
+
+# The stack protector's guard, where the build has the stack protector.
+if(NETTELL_STACK_PROTECTOR)
+  add_executable(stack_guard_test stack_guard_test.cc ${PROJECT_SOURCE_DIR}/src/guard/stack_guard_win32.cc)
+  add_test(NAME stack_guard COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stack_guard_test.sh
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stack_guard_test>)
+  set_tests_properties(stack_guard PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+endif()

@@ -8,8 +8,10 @@ library's own answer (libc_answer).
 
 Environment: NETTELL and LIBC_ANSWER name the two programs; NETTELL_CPU the
 CPU the toolchain builds for, as CMake names it; NETTELL_PLAIN_CALLS=1 where
-the user asked for the plain lookup calls; NM the nm that reads them. The C
-library is learned from the answer program (resolver_test.learn_library).
+the user asked for the plain lookup calls, NETTELL_HARDENING=0 where they
+turned hardening off. The C library is learned from the answer program
+(resolver_test.learn_library); the rest is read from the program file
+itself (scripts/executable.py).
 """
 
 import os
@@ -18,6 +20,7 @@ import subprocess
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from resolver_test import (  # noqa: E402
     NETTELL,
@@ -27,35 +30,26 @@ from resolver_test import (  # noqa: E402
     VERBOSE_RELEASE,
     VERBOSE_START,
     Bytes,
-    elf_machine,
     expected_from_libc,
 )
 
-NM = os.environ.get("NM") or "nm"
-# Each CPU as CMake names it, and as readelf names its ELF machine.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import executable  # noqa: E402
+
+# Each CPU as CMake names it, and as the ELF header names its machine.
 ELF_MACHINES = {
-    "x86_64": "X86-64",
-    "aarch64": "AArch64",
-    "i386": "Intel 80386",
-    "i686": "Intel 80386",
-    "s390x": "IBM S/390",
-    "armv7l": "ARM",
-    "arm": "ARM",
-    "riscv64": "RISC-V",
-    "ppc64le": "PowerPC64",
+    "x86_64": "x86_64",
+    "aarch64": "aarch64",
+    "i386": "i386",
+    "i686": "i386",
+    "s390x": "s390x",
+    "armv7l": "arm",
+    "arm": "arm",
+    "riscv64": "riscv64",
 }
 # The C library's own name for itself, which a dynamic program needs.
 SONAMES = {"glibc": "libc.so.6", "musl": "libc.so"}
-
-
-
-
-def is_static(program):
-    """Whether the program asks for no loader, as readelf tells."""
-    if not os.access(program, os.R_OK):
-        return False
-    headers = subprocess.run(["readelf", "-l", program], capture_output=True, text=True, check=True).stdout
-    return "INTERP" not in headers
+PROGRAM = executable.read(NETTELL)
 
 
 class OnThisMachine(Bytes):
@@ -84,47 +78,45 @@ class OnThisMachine(Bytes):
     def test_built_for_the_cpu(self):
         cpu = os.environ["NETTELL_CPU"]
         self.assertIn(cpu, ELF_MACHINES, "a CPU these tests do not know")
-        self.assertIn(ELF_MACHINES[cpu], elf_machine(NETTELL))
+        self.assertEqual(ELF_MACHINES[cpu], PROGRAM.cpu)
+
+    @unittest.skipIf(os.environ.get("NETTELL_HARDENING") == "0", "the user turned hardening off")
+    def test_hardened(self):
+        # Position-independent (static-pie when static), RELRO with
+        # immediate binding, no executable stack, the stack protector.
+        self.assertEqual([], executable.hardening_faults(PROGRAM))
 
     @unittest.skipUnless(os.environ.get("NETTELL_CHECK_LINKS") == "1", "a sanitized build links its runtime")
     def test_links_nothing_but_the_c_library(self):
-        dynamic = subprocess.run(["readelf", "-d", NETTELL], capture_output=True, text=True, check=True).stdout
-        needed = sorted(line.split("[")[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line)
-        if is_static(NETTELL):
+        if PROGRAM.is_static():
             # One static executable: no loader, no library.
-            self.assertEqual([], needed)
-            self.assertIn("statically linked", subprocess.run(["file", NETTELL], capture_output=True,
-                                                              text=True, check=True).stdout)
+            self.assertEqual([], PROGRAM.needed())
         else:
             self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
-            self.assertEqual([SONAMES[LIBRARY]], needed)
+            self.assertEqual([SONAMES[LIBRARY]], PROGRAM.needed())
 
-
-    @unittest.skipIf(is_static(NETTELL), "a static executable holds the C library's own definitions")
+    @unittest.skipIf(PROGRAM.is_static(), "a static executable holds the C library's own definitions")
     def test_asks_the_lookup_calls_of_its_c_library(self):
         # glibc and musl have the reentrant calls, which the program asks
         # unless the user chose the plain ones; the plain ones always: they
-        # answer what does not fit the reentrant calls' space.
+        # answer what does not fit the reentrant calls' space. Read from the
+        # dynamic symbol table, which stripping and link-time optimisation
+        # leave.
         self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
-        symbols = subprocess.run([NM, "--undefined-only", NETTELL], capture_output=True, text=True,
-                                 check=True).stdout
-        called = {line.split()[-1].split("@")[0] for line in symbols.splitlines()}
+        called = PROGRAM.undefined_symbols()
         reentrant = os.environ.get("NETTELL_PLAIN_CALLS") != "1"
         for name in ["gethostbyname", "gethostbyaddr"]:
             self.assertIn(name, called)
             self.assertEqual(reentrant, name + "_r" in called, name + "_r")
 
-    @unittest.skipIf(is_static(NETTELL), "a static executable holds the C library's own definitions")
+    @unittest.skipIf(PROGRAM.is_static(), "a static executable holds the C library's own definitions")
     def test_defines_no_c_library_name(self):
-        # The sockets layer's calls carry the C library's names; defined
-        # outside their namespace they would replace the C library's own.
+        # The sockets layer's calls carry the C library's names; given to
+        # the libraries, they would replace the C library's own.
         names = {"gethostbyname", "gethostbyaddr", "gethostname", "inet_ntoa", "WSAStartup",
                  "WSACleanup", "WSAGetLastError"}
-        symbols = subprocess.run([NM, "--defined-only", NETTELL], capture_output=True, text=True,
-                                 check=True).stdout
-        defined = {line.split()[-1] for line in symbols.splitlines()}
+        defined = {name for name, gives in PROGRAM.dynamic_symbols().items() if gives}
         self.assertEqual(set(), names & defined)
-        self.assertTrue(any("7sockets13gethostbyname" in symbol for symbol in defined))
 
 
 def expected_trace(target):

@@ -28,6 +28,7 @@ import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_namespace  # noqa: E402
 import dns_responder  # noqa: E402
