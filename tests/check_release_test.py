@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""scripts/check-release against damaged copies of a good release.
+"""scripts/check-release against a good release and damaged copies of it.
 
-    check_release_test.py DIST
+    check_release_test.py DIST REBUILT
 
-Each row damages one file of a copy of the release in DIST in one way,
-makes SHA256SUMS anew (so that only the checker's own checks can see the
-damage), and expects the checker to exit 1 with its FAIL line for that
-file, saying what is wrong.
+The good release in DIST must pass, every package built again (kept in the
+folder REBUILT, for the rows below). Each row damages one file of a copy of
+it in one way, makes SHA256SUMS anew (so that only the checker's own
+checks can see the damage), and expects the checker to exit 1 with its
+FAIL line for that file, saying what is wrong: a check of the file itself
+where the row names one, else the rebuild's, which sees what no list
+foresees.
 """
 
 import gzip
@@ -15,6 +18,7 @@ import io
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tarfile
@@ -24,13 +28,22 @@ import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKER = os.path.join(ROOT, "scripts", "check-release")
-GOOD = sys.argv.pop(1) if len(sys.argv) > 1 else sys.exit(__doc__)
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import executable  # noqa: E402
+
+if len(sys.argv) < 3:
+    sys.exit(__doc__)
+GOOD, REBUILT = sys.argv.pop(1), os.path.abspath(sys.argv.pop(1))
 VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in os.listdir(GOOD)
                if re.fullmatch(r"nettell-[0-9.]+\.tar\.gz", n))
 SOURCES = "nettell-%s.tar.gz" % VERSION
 STATIC = "nettell-%s-x86_64-static.tar.gz" % VERSION
 ZIP = "nettell-%s-windows-x86_64.zip" % VERSION
+ZIP_X86 = "nettell-%s-windows-x86.zip" % VERSION
 DEB = "nettell_%s_amd64.deb" % VERSION
+DEB_I386 = "nettell_%s_i386.deb" % VERSION
+TOP = "nettell-%s/" % VERSION
 
 
 def edit_tar(path, edit):
@@ -58,12 +71,90 @@ def edit_zip(path, edit):
 
 
 def edit_deb(path, edit):
-    """Unpacks the package, lets edit change its tree, and builds it anew."""
+    """Unpacks the package, lets edit change its tree, and builds it anew
+    with its files' sums made anew, as a careful forger would."""
     with tempfile.TemporaryDirectory() as work:
         tree = os.path.join(work, "tree")
         subprocess.run(["dpkg-deb", "-R", path, tree], check=True)
         edit(tree)
+        sums = subprocess.run("find usr -type f -printf '%P\\0' | sort -z | (cd usr && xargs -0 md5sum) | "
+                              "sed 's#  #  usr/#'", shell=True, cwd=tree, capture_output=True, check=True).stdout
+        with open(os.path.join(tree, "DEBIAN", "md5sums"), "wb") as f:
+            f.write(sums)
         subprocess.run(["dpkg-deb", "--root-owner-group", "-b", tree, path], check=True, stdout=subprocess.DEVNULL)
+
+
+def package_program(package):
+    """The program of another package of the good release."""
+    with tempfile.TemporaryDirectory() as work:
+        if package.endswith(".deb"):
+            subprocess.run(["dpkg-deb", "-x", os.path.join(GOOD, package), work], check=True)
+            path = os.path.join(work, "usr/bin/nettell")
+        else:
+            with zipfile.ZipFile(os.path.join(GOOD, package)) as archive:
+                archive.extractall(work)
+            path = os.path.join(work, package[: -len(".zip")], "nettell.exe")
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def deb_program(change):
+    def edit(tree):
+        program = os.path.join(tree, "usr/bin/nettell")
+        with open(program, "rb") as f:
+            data = change(f.read())
+        with open(program, "wb") as f:
+            f.write(data)
+    return edit
+
+
+def deb_file(path, data):
+    def edit(tree):
+        with open(os.path.join(tree, path), "wb") as f:
+            f.write(data)
+    return edit
+
+
+def deb_depends(depends):
+    def edit(tree):
+        control = os.path.join(tree, "DEBIAN/control")
+        with open(control) as f:
+            text = f.read()
+        with open(control, "w") as f:
+            f.write(re.sub(r"(?m)^Depends: .*$", "Depends: " + depends, text))
+    return edit
+
+
+def bound_lazily(data):
+    """The program with its immediate binding taken out of its dynamic
+    section: the loader then binds each call at its first use, and RELRO
+    cannot cover the table of those calls."""
+    data = bytearray(data)
+    elf = executable.Elf(bytes(data))
+    for tag, value, at in elf.dynamic:
+        if tag == executable.DT_FLAGS:
+            value &= ~executable.DF_BIND_NOW
+        elif tag == executable.DT_FLAGS_1:
+            value &= ~executable.DF_1_NOW
+        else:
+            continue
+        struct.pack_into(elf.order + ("Q" if elf.bits == 64 else "I"), data, at, value)
+    return bytes(data)
+
+
+def not_position_independent(data):
+    """The program's header saying it must load at its fixed address."""
+    data = bytearray(data)
+    struct.pack_into("<H", data, 16, executable.ET_EXEC)
+    return bytes(data)
+
+
+def without_nx(data):
+    """The program not marked for DEP: its data could run as code."""
+    data = bytearray(data)
+    pe = executable.Pe(bytes(data))
+    struct.pack_into("<H", data, pe.characteristics_offset, pe.characteristics & ~executable.NX_COMPAT)
+    return bytes(data)
 
 
 def file_data(entries, ending, change):
@@ -156,6 +247,22 @@ def sources_without_commit(entries, headers):
     headers.clear()
 
 
+def sources_of_another_commit(entries, headers):
+    headers["comment"] = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD~1"], capture_output=True, text=True,
+                                        check=True).stdout.strip()
+
+
+def sources_with_bytecode(entries, headers):
+    info = tarfile.TarInfo(TOP + "tests/e2e/__pycache__/resolver_test.cpython-311.pyc")
+    info.mode, info.uname, info.gname, info.mtime = 0o644, "root", "root", entries[0][0].mtime
+    return entries + [(info, b"\xa7\r\r\n")]
+
+
+def one_byte_changed(data):
+    at = data.index(b"int main")
+    return data[:at] + b"I" + data[at + 1 :]
+
+
 VERSION_UTF16 = VERSION.encode("utf-16-le")
 NINES = re.sub(r"[0-9]", "9", VERSION)
 
@@ -218,14 +325,59 @@ ROWS = [
      lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra.txt")), "holds files"),
     ("a source archive that names no commit", SOURCES, lambda p: edit_tar(p, sources_without_commit),
      "names no commit"),
+    # What the checks of a release's own make-up catch.
+    ("the i386 program in the amd64 package", DEB,
+     lambda p: edit_deb(p, deb_program(lambda d: package_program(DEB_I386))), "is a 32-bit i386 program"),
+    ("the 32-bit program in the 64-bit Windows ZIP", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", lambda d: package_program(ZIP_X86))),
+     "is a 32-bit i386 program"),
+    ("a dependency on a C library that does not exist yet", DEB, lambda p: edit_deb(p, deb_depends("libc6 (>= 9.99)")),
+     "where dpkg-shlibdeps finds"),
+    ("a dependency on a package that does not exist", DEB,
+     lambda p: edit_deb(p, deb_depends("libc6 (>= 2.34), nettell-helper-that-does-not-exist")),
+     "where dpkg-shlibdeps finds"),
+    ("a program linked lazily", DEB, lambda p: edit_deb(p, deb_program(bound_lazily)), "bound lazily"),
+    ("a static program that is not position-independent", STATIC,
+     lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", not_position_independent)),
+     "not position-independent"),
+    ("a Windows program without DEP", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", without_nx)), "no NX_COMPAT"),
+    ("one byte of src/run/main.cc changed in the source archive", SOURCES,
+     lambda p: edit_tar(p, lambda e, h: file_data(e, "/src/run/main.cc", one_byte_changed)),
+     "src/run/main.cc differs from commit"),
+    ("a source archive of another commit", SOURCES, lambda p: edit_tar(p, sources_of_another_commit),
+     "not %s" % subprocess.run(["git", "-C", ROOT, "rev-parse", "--short=12", "HEAD"], capture_output=True,
+                                text=True, check=True).stdout.strip()),
+    ("Python's bytecode in the source archive", SOURCES, lambda p: edit_tar(p, sources_with_bytecode),
+     "made, not written"),
+    # What no check of the file itself foresees: the rebuild sees it.
+    ("an emptied bash completion in the Debian package", DEB,
+     lambda p: edit_deb(p, deb_file("usr/share/bash-completion/completions/nettell", b"")), "built again"),
+    ("an emptied bash completion in the static archive", STATIC,
+     lambda p: edit_tar(p, lambda e, h: file_data(e, "/completions/nettell", lambda d: b"")), "built again"),
+    ("a changed copyright file in the Debian package", DEB,
+     lambda p: edit_deb(p, deb_file("usr/share/doc/nettell/copyright", b"Copyright: nobody\n")), "built again"),
+    ("a changed licence in the static archive", STATIC,
+     lambda p: edit_tar(p, lambda e, h: file_data(e, "/LICENSE", lambda d: d.replace(b"MIT", b"BSD"))),
+     "built again"),
 ]
 
 
 class DamagedReleases(unittest.TestCase):
     maxDiff = None
 
+    @classmethod
+    def setUpClass(cls):
+        # The good release passes, with every package built again, and kept
+        # for the rows.
+        result = subprocess.run([CHECKER, "--rebuilt", REBUILT, GOOD], capture_output=True, text=True, timeout=900)
+        print(result.stdout, file=sys.stderr)
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert result.stdout.count("the same bytes built again") == len(os.listdir(GOOD)) - 2, result.stdout
+
     def assertRefused(self, dist, name, said, *only):
-        result = subprocess.run([CHECKER, dist] + list(only), capture_output=True, text=True, timeout=600)
+        result = subprocess.run([CHECKER, "--rebuilt", REBUILT, dist] + list(only), capture_output=True, text=True,
+                                timeout=600)
         lines = [line for line in result.stderr.splitlines() if line.startswith("check-release: FAIL: ")]
         self.assertEqual(1, result.returncode, result.stdout + result.stderr)
         self.assertEqual(1, len(lines), result.stderr)
