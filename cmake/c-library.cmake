@@ -88,9 +88,15 @@ elseif(NETTELL_HAVE_REENTRANT_LOOKUPS)
 elseif(NETTELL_LIBC MATCHES "^(glibc|musl)$")
   # Both have them: the check itself failed under these flags, and the build
   # would quietly ask the slower calls.
+  # CMake 3.26 and later keep every check's output in one log of their own.
+  if(CMAKE_VERSION VERSION_LESS 3.26)
+    set(log ${CMAKE_BINARY_DIR}/CMakeFiles/CMakeError.log)
+  else()
+    set(log ${CMAKE_BINARY_DIR}/CMakeFiles/CMakeConfigureLog.yaml)
+  endif()
   message(FATAL_ERROR "${NETTELL_LIBC} has gethostbyname_r and gethostbyaddr_r, but the configure "
     "check for them did not compile with these flags (CMAKE_CXX_FLAGS: '${CMAKE_CXX_FLAGS}'): see "
-    "CMakeFiles/CMakeError.log. -DNETTELL_PLAIN_CALLS=ON asks the plain calls instead.")
+    "${log}. -DNETTELL_PLAIN_CALLS=ON asks the plain calls instead.")
 else()
   set(NETTELL_REENTRANT_LOOKUPS 0)
   set(calls "plain (no gethostbyname_r with glibc's arguments)")

@@ -17,8 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests and the test suite's helpers run under Wine: a 64-bit Wine runs
-# 32-bit programs too, where Debian's wine32 is installed beside it.
+# 32-bit programs too, where Debian's wine32 is installed beside it. The
+# configure step stops where it does not run them.
 find_program(NETTELL_WINE wine)
-if(NETTELL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})

@@ -8,6 +8,7 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(NETTELL_ZIG_TARGET aarch64-windows-gnu)
+set(NETTELL_READ_ONLY ON)  # nothing here runs its programs: the tests read them
 include(${CMAKE_CURRENT_LIST_DIR}/zig.cmake)
 find_program(CMAKE_RC_COMPILER NAMES llvm-windres llvm-windres-14)
 set(CMAKE_RC_FLAGS_INIT

@@ -7,4 +7,5 @@
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR ${NETTELL_MACOS_ARCH})
 set(NETTELL_ZIG_TARGET ${NETTELL_ZIG_ARCH}-macos)
+set(NETTELL_READ_ONLY ON)  # nothing here runs its programs: the tests read them
 include(${CMAKE_CURRENT_LIST_DIR}/zig.cmake)

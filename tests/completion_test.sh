@@ -41,6 +41,8 @@ expect '' -- localhost printer lp printer-b
 expect no-such-host-prefix-zz --
 # After options, host names still; after a host argument, options alone.
 expect -v '/?' -Help p -- printer printer-b
+expect '?' p -- printer printer-b
+expect '-?' /H p -- printer printer-b
 expect printer p --
 expect printer - -- -v -h '-?'
 expect /x p --

@@ -51,10 +51,10 @@ add_test(NAME version COMMAND version_info $<TARGET_FILE:nettell> ${PROJECT_VERS
 set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
 # The ZIP: the program, the README, the manual as text and the licence, in
-# one top folder.
+# one top folder named, as the ZIP is, for the version and the CPU.
+include(${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.cmake)
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
-  ${NETTELL_ZIP_NAME}/nettell.exe ${NETTELL_ZIP_NAME}/README.txt ${NETTELL_ZIP_NAME}/nettell.txt
-  ${NETTELL_ZIP_NAME}/LICENSE.txt)
+  ${WINDOWS_ZIP}/nettell.exe ${WINDOWS_ZIP}/README.txt ${WINDOWS_ZIP}/nettell.txt ${WINDOWS_ZIP}/LICENSE.txt)
 set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
 

@@ -544,6 +544,57 @@ class Dns(Bytes):
         self.assertLikeLibc("192.0.2.5")
 
 
+def hosts_reads_and_questions(*arguments):
+    """How often nettell opened the hosts file for arguments, and the
+    questions the DNS server was asked meanwhile, in order."""
+    with tempfile.NamedTemporaryFile() as trace:
+        RESPONDER.take_queries()
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat", "-e", "signal=none", "-o", trace.name]
+                       + EMULATOR + [NETTELL] + [as_bytes(a) for a in arguments],
+                       stdout=subprocess.DEVNULL, timeout=120)
+        opened = [line for line in trace.read().splitlines() if b'"/etc/hosts"' in line and b"= -1" not in line]
+        return len(opened), RESPONDER.take_queries()
+
+
+@unittest.skipIf(WINDOWS, "Windows Sockets reads the hosts file in its own way")
+@unittest.skipIf(os.environ.get("NETTELL_WRAPPER"), "counted once, not under the wrapper")
+class AskedOnce(unittest.TestCase):
+    """However large the answer, one lookup reads the hosts file once and
+    asks the server once (over UDP, and again over TCP when the answer came
+    cut short). The plain calls start with a small space of their own and
+    ask again, from the top, each time an answer does not fit: the space
+    nettell gives the reentrant calls holds any ordinary answer at once."""
+
+    maxDiff = None
+
+    def assertAskedOnce(self, hosts, target, questions):
+        with etc_file("hosts", hosts):
+            reads, asked = hosts_reads_and_questions(target)
+        self.assertEqual((1, questions), (reads, asked), target)
+
+    def test_small_answers(self):
+        short = "127.0.0.1 localhost\n10.1.0.1 one.hosts.test\n"
+        self.assertAskedOnce(short, "one.hosts.test", [])
+        self.assertAskedOnce(short, "10.1.0.1", [])
+        self.assertAskedOnce(short, "a.nettell.test", [("udp", "a.nettell.test", "A")])
+        self.assertAskedOnce(short, "twenty.nettell.test", [("udp", "twenty.nettell.test", "A")])
+
+    @unittest.skipIf(os.environ.get("NETTELL_PLAIN_CALLS") == "1", "the plain calls ask again for a large answer")
+    def test_large_answers(self):
+        # 600 addresses and 400 aliases from the hosts file; 300 addresses
+        # from the server, which glibc asks for again over TCP, and musl
+        # does not (the answer is then not found); and 16,000 addresses,
+        # more than half the space the reentrant calls are given.
+        self.assertAskedOnce(HOSTS, "wide.hosts.test", [])
+        self.assertAskedOnce(HOSTS, "10.3.0.1", [])
+        hundreds = [("udp", "hundreds.nettell.test", "A")] + ([] if MUSL else [("tcp", "hundreds.nettell.test", "A")])
+        self.assertAskedOnce(HOSTS, "hundreds.nettell.test", hundreds)
+        if not MUSL:  # musl keeps 48 addresses
+            lines = "".join("10.%d.%d.%d many.test\n" % (20 + i // 62500, i // 250 % 250, i % 250 + 1)
+                            for i in range(16000))
+            self.assertAskedOnce(HOSTS + lines, "many.test", [])
+
+
 class HostileInput(Bytes):
     """Arguments of any length and bytes: well-formed output, the right status."""
 
