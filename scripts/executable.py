@@ -95,6 +95,13 @@ class Elf:
                 return offset + address - vaddr
         raise ValueError("address %#x is in no segment" % address)
 
+    def interpreter(self):
+        """The loader it asks for, or None."""
+        for kind, _, offset, _, filesz in self.segments:
+            if kind == PT_INTERP:
+                return self.data[offset : offset + filesz].split(b"\0")[0].decode("latin-1")
+        return None
+
     def needed(self):
         """The libraries it names, in order."""
         if not self.dynamic_value(DT_STRTAB):

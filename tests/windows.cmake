@@ -41,7 +41,7 @@ add_executable(winsock_answer e2e/winsock_answer.cc)
 target_link_libraries(winsock_answer PRIVATE wsock32)
 add_test(NAME resolver COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/resolver_test.py)
 set_tests_properties(resolver PROPERTIES
-  ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_PLATFORM=windows;NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>"
+  ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_PLATFORM=windows;NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>;WINDOWS_README=${PROJECT_BINARY_DIR}/windows/README.txt"
   FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 
 # The version resource, read back as Windows reads it.

@@ -92,8 +92,11 @@ class OnThisMachine(Bytes):
             # One static executable: no loader, no library.
             self.assertEqual([], PROGRAM.needed())
         else:
+            # The C library, and on some CPUs (glibc on arm64) its loader,
+            # which holds the stack protector's guard.
             self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
-            self.assertEqual([SONAMES[LIBRARY]], PROGRAM.needed())
+            loader = os.path.basename(PROGRAM.interpreter())
+            self.assertEqual([SONAMES[LIBRARY]], [name for name in PROGRAM.needed() if name != loader])
 
     @unittest.skipIf(PROGRAM.is_static(), "a static executable holds the C library's own definitions")
     def test_asks_the_lookup_calls_of_its_c_library(self):

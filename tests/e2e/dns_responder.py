@@ -59,7 +59,11 @@ PTR_RECORDS = {
     "6.2.0.192.in-addr.arpa": [[b"sp ace", b"nettell", b"test"]],
     "9.2.0.192.in-addr.arpa": [LONG_PTR_TARGET.split(".")],
 }
-PTR_RCODES = {"7.2.0.192.in-addr.arpa": RCODE.SERVFAIL}
+PTR_RCODES = {
+    "7.2.0.192.in-addr.arpa": RCODE.SERVFAIL,
+    "12.2.0.192.in-addr.arpa": RCODE.REFUSED,
+    "13.2.0.192.in-addr.arpa": RCODE.FORMERR,
+}
 
 
 def as_bytes(label):

@@ -107,6 +107,13 @@ HOSTS = "\n".join(
     + ["%s wide.hosts.test" % address for address in WIDE]
     + ["10.3.0.1 aliased.hosts.test " + " ".join(ALIASES)]
     + ["10.5.0.1 10.5.0.1 printer", "192.168.100.200 longest.hosts.test"]
+    # Where the C libraries read the hosts file differently: case, an
+    # address with leading zeros, an IPv4-mapped IPv6 address, a line
+    # longer than 511 bytes, a name with only an IPv6 address, a name on
+    # two lines.
+    + ["10.6.0.1 web", "10.6.0.2 router.lab", "10.6.0.3 NAS", "10.6.0.4 nas", "010.0.0.5 oct",
+       "::ffff:10.1.2.3 mapped", "10.7.0.1 longline.hosts.test " + " ".join("alias-%03d" % i for i in range(60)),
+       "fd00::6 six.hosts.test", "10.8.0.1 twice.hosts.test", "10.8.0.2 twice.hosts.test"]
 ) + "\n"
 
 FIXTURES = {
@@ -271,11 +278,33 @@ def without_references(output):
     return re.sub(rb"returned address -?\d+", b"returned address N", output)
 
 
-class Bytes(unittest.TestCase):
-    maxDiff = None
+def difference(expected, actual, room=160):
+    """How actual differs from expected, in a few lines however long they
+    are: both lengths, and the first line (up to its LF) that differs, with
+    its bytes made visible, cut to room bytes around the first that
+    differs."""
+    wanted, got = expected.split(b"\n"), actual.split(b"\n")
+    number = next(i for i in range(max(len(wanted), len(got)))
+                  if i >= len(wanted) or i >= len(got) or wanted[i] != got[i])
+    lines = [lines[number] if number < len(lines) else None for lines in (wanted, got)]
+    at = next((i for i, (e, a) in enumerate(zip(*(line or b"" for line in lines))) if e != a),
+              min(len(line or b"") for line in lines))
+    start = max(0, at - room // 2)
 
+    def shown(line):
+        if line is None:
+            return "(no such line)"
+        return ("..." if start else "") + repr(line[start : start + room]) + ("..." if len(line) > start + room else "")
+
+    return ("\nexpected %d bytes in %d lines, got %d bytes in %d lines; line %d differs at its byte %d:"
+            "\n  expected %s\n  got      %s" % (len(expected), len(wanted), len(actual), len(got), number + 1, at,
+                                                shown(lines[0]), shown(lines[1])))
+
+
+class Bytes(unittest.TestCase):
     def assertBytes(self, expected, actual):
-        self.assertEqual(expected, actual, "\nexpected %r\nactual   %r" % (expected, actual))
+        if expected != actual:
+            self.fail(difference(expected, actual))
 
     def assertRun(self, arguments, expected, status):
         for to_file in (False, True):
@@ -556,6 +585,70 @@ def hosts_reads_and_questions(*arguments):
         return len(opened), RESPONDER.take_queries()
 
 
+class ResolverRules(Bytes):
+    """Where the C libraries' resolvers answer differently, each build's own
+    library's answer: glibc's, musl's, and Windows Sockets' under Wine
+    (which asks glibc). Each row: what differs, how the scene is set (a
+    host.conf of its own, or none), the target, and for each library the
+    bytes and exit status nettell owes."""
+
+    def found(target, *addresses):
+        return (forward_report(target, list(addresses)), 0)
+
+    def not_found(target):
+        return (heading(target) + FAILURES[11001][0], 1)
+
+    def failed(target, code):
+        return (heading(target) + FAILURES[code][0], FAILURES[code][1])
+
+    ROWS = [
+        # glibc compares hosts-file names without case; musl byte for byte.
+        ("case", None, "WEB", {"glibc": found("WEB", "10.6.0.1"), "musl": not_found("WEB")}),
+        ("case", None, "Router.Lab", {"glibc": found("Router.Lab", "10.6.0.2"), "musl": not_found("Router.Lab")}),
+        ("case", None, "NAS", {"glibc": found("NAS", "10.6.0.3", "10.6.0.4"), "musl": found("NAS", "10.6.0.3")}),
+        ("case", None, "nas", {"glibc": found("nas", "10.6.0.3", "10.6.0.4"), "musl": found("nas", "10.6.0.4")}),
+        # A name with an IPv6 address alone in the hosts file: not found by
+        # either (a name with no IPv4 address in DNS reads otherwise).
+        ("IPv6 alone", None, "six.hosts.test", {"glibc": not_found("six.hosts.test"),
+                                                 "musl": not_found("six.hosts.test")}),
+        # musl reads 010 as octal and 0x7f as hexadecimal, where glibc skips
+        # the hosts line and asks DNS for the name.
+        ("leading zeros", None, "oct", {"glibc": not_found("oct"), "musl": found("oct", "8.0.0.5")}),
+        ("hexadecimal", None, "0x7f.1", {"glibc": not_found("0x7f.1"), "musl": found("0x7f.1", "127.0.0.1")}),
+        # glibc gives an IPv4-mapped IPv6 line as its IPv4 address; musl
+        # skips it.
+        ("IPv4-mapped", None, "mapped", {"glibc": found("mapped", "10.1.2.3"), "musl": not_found("mapped")}),
+        # musl reads 511 bytes of a line at most: later aliases are lost.
+        ("long line", None, "alias-040", {"glibc": found("alias-040", "10.7.0.1"),
+                                          "musl": found("alias-040", "10.7.0.1")}),
+        ("long line", None, "alias-059", {"glibc": found("alias-059", "10.7.0.1"), "musl": not_found("alias-059")}),
+        # musl has no host.conf: a name on two lines gives both.
+        ("multi off", "multi off\n", "twice.hosts.test", {
+            "glibc": found("twice.hosts.test", "10.8.0.1"),
+            "musl": found("twice.hosts.test", "10.8.0.1", "10.8.0.2")}),
+        ("multi on", "multi on\n", "twice.hosts.test", {
+            "glibc": found("twice.hosts.test", "10.8.0.1", "10.8.0.2"),
+            "musl": found("twice.hosts.test", "10.8.0.1", "10.8.0.2")}),
+        # A reverse lookup whose question fails: musl answers with the
+        # dotted text, which nettell reads as not found.
+        ("PTR SERVFAIL", None, "192.0.2.7", {"glibc": failed("192.0.2.7", 11002), "musl": not_found("192.0.2.7")}),
+        ("PTR REFUSED", None, "192.0.2.12", {"glibc": failed("192.0.2.12", 11002), "musl": not_found("192.0.2.12")}),
+        ("PTR FORMERR", None, "192.0.2.13", {"glibc": failed("192.0.2.13", 11003), "musl": not_found("192.0.2.13")}),
+    ]
+    del found, not_found, failed
+
+    def test_each_librarys_own_rule(self):
+        library = "glibc" if WINDOWS else LIBRARY
+        self.assertIn(library, ("glibc", "musl"), "a C library these tests do not know")
+        for what, host_conf, target, owed in self.ROWS:
+            with self.subTest(what=what, target=target):
+                expected, status = owed[library]
+                with etc_file("host.conf", host_conf) if host_conf else contextlib.nullcontext():
+                    self.assertRun([target], expected, status)
+                    # And the library itself answers so: the rule is its own.
+                    self.assertEqual((expected, status), expected_from_libc(target)[:2])
+
+
 @unittest.skipIf(WINDOWS, "Windows Sockets reads the hosts file in its own way")
 @unittest.skipIf(os.environ.get("NETTELL_WRAPPER"), "counted once, not under the wrapper")
 class AskedOnce(unittest.TestCase):
@@ -634,6 +727,30 @@ class HostileInput(Bytes):
                      "10.1.0.1.99", "10 .1.0.1", "+-1.2.3.4", "10.1", "...", "\t", "-", "10.1.0.1\n",
                      "266.257.256.257"]:
             self.assertLikeLibc(text)
+
+
+@unittest.skipUnless(WINDOWS, "a batch file of the Windows README, run by cmd")
+class WindowsReadme(unittest.TestCase):
+    """The README of the Windows ZIP shows a batch file that tells each exit
+    status apart; Wine's cmd runs it as written, for a host of each."""
+
+    def test_the_batch_file_tells_each_status(self):
+        with open(os.environ["WINDOWS_README"], "rb") as f:
+            readme = f.read().decode()
+        block = re.search(r"\r\n((    @echo off\r\n)(    [^\r\n]+\r\n)+)", readme)
+        self.assertIsNotNone(block, "no batch file in the README")
+        batch = block.group(1).replace("\r\n    ", "\r\n")[4:]
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "check.bat"), "w", newline="") as f:
+                f.write(batch)
+            os.symlink(NETTELL, os.path.join(folder, "nettell.exe"))
+            for host, word in [("one.hosts.test", "found"), ("nxdomain.nettell.test", "not found"),
+                               ("servfail.nettell.test", "try again later"), ("formerr.nettell.test", "failed")]:
+                with self.subTest(host=host):
+                    report = subprocess.run(EMULATOR + [NETTELL, host], stdout=subprocess.PIPE, timeout=60).stdout
+                    said = subprocess.run(EMULATOR + ["cmd", "/c", "check.bat", host], cwd=folder,
+                                          stdout=subprocess.PIPE, timeout=60).stdout
+                    self.assertEqual(report + word.encode() + b"\r\n", said)
 
 
 class FailedOutput(unittest.TestCase):
