@@ -115,6 +115,16 @@ def deb_file(path, data):
     return edit
 
 
+def deb_text(path, old, new):
+    def edit(tree):
+        with open(os.path.join(tree, path), "rb") as f:
+            data = f.read()
+        assert old in data, old
+        with open(os.path.join(tree, path), "wb") as f:
+            f.write(data.replace(old, new))
+    return edit
+
+
 def deb_depends(depends):
     def edit(tree):
         control = os.path.join(tree, "DEBIAN/control")
@@ -238,8 +248,8 @@ def truncate(path):
         f.truncate(os.path.getsize(path) // 2)
 
 
-def sources_only_two(entries, headers):
-    keep = {"nettell-%s" % VERSION, "nettell-%s/CMakeLists.txt" % VERSION, "nettell-%s/README.md" % VERSION}
+def sources_cut_short(entries, headers):
+    keep = {TOP.rstrip("/"), TOP + "CMakeLists.txt", TOP + "README.md", TOP + "docs", TOP + "docs/releasing.md"}
     return [(i, d) for i, d in entries if i.name.rstrip("/") in keep]
 
 
@@ -319,7 +329,8 @@ ROWS = [
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", same_length(
          b"nettell %s sockets" % VERSION.encode(), b"nettell %s sockets" % NINES.encode()))),
      "/? gave"),
-    ("a source archive of CMakeLists.txt and README.md alone", SOURCES, lambda p: edit_tar(p, sources_only_two),
+    ("a source archive of CMakeLists.txt and the documentation alone", SOURCES,
+     lambda p: edit_tar(p, sources_cut_short),
      "holds files"),
     ("an extra file in the source archive", SOURCES,
      lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra.txt")), "holds files"),
@@ -356,7 +367,8 @@ ROWS = [
     ("an emptied bash completion in the static archive", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/completions/nettell", lambda d: b"")), "built again"),
     ("a changed copyright file in the Debian package", DEB,
-     lambda p: edit_deb(p, deb_file("usr/share/doc/nettell/copyright", b"Copyright: nobody\n")), "built again"),
+     lambda p: edit_deb(p, deb_text("usr/share/doc/nettell/copyright", b"the nettell authors", b"someone else")),
+     "built again"),
     ("a changed licence in the static archive", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/LICENSE", lambda d: d.replace(b"MIT", b"BSD"))),
      "built again"),

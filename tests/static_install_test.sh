@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Follows the README's tar line that installs the static archive into
-# /usr/local, into a staging root that holds nothing else but a hosts file,
-# and runs the program there, chrooted in a private namespace: no C library,
-# no loader, no network. Under NETTELL_EMULATOR (QEMU, itself static) for
-# another CPU. Root only: exits 77 (skipped) otherwise.
+# Follows the README's lines that install the static archive into
+# /usr/local (a mkdir and a tar line), into an empty staging root, adds the
+# hosts file that the README says such a root needs, and runs the program
+# there, chrooted in a private namespace: no C library, no loader, no
+# network. Under NETTELL_EMULATOR (QEMU, itself static) for another CPU.
+# Root only: exits 77 (skipped) otherwise.
 # static_install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -15,14 +16,18 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -B "$work/package" >/dev/null)
 archive=$(ls "$work"/package/*-static.tar.gz)
 
-line=$(grep -m1 -E '^ +tar -xzf nettell-[^ ]+-static\.tar\.gz -C /usr/local ' "$readme") ||
-  { echo "FAIL: no tar line for /usr/local in the README"; exit 1; }
+lines=$(grep -E '^ +(sudo )?(mkdir -p /usr/local$|tar -xzf nettell-[^ ]+-static\.tar\.gz -C /usr/local )' "$readme") ||
+  { echo "FAIL: no lines that install into /usr/local in the README"; exit 1; }
+grep -q tar <<<"$lines" || { echo "FAIL: no tar line in the README"; exit 1; }
 root=$work/root
-mkdir -p "$root/usr/local" "$root/etc"
+mkdir "$root"
+# The README's lines, with this build's archive and the staging root.
+while read -r line; do
+  line=$(sed -e 's|^sudo ||' -e "s|nettell-[^ ]*-static\.tar\.gz|$archive|" -e "s| /usr/local| $root/usr/local|" <<<"$line")
+  eval "$line" || { echo "FAIL: the README's line failed: $line"; exit 1; }
+done <<<"$lines"
+mkdir "$root/etc"
 printf '127.0.0.1 localhost\n' >"$root/etc/hosts"
-# The README's line, with this build's archive and the staging root.
-line=$(sed -e "s|nettell-[^ ]*-static\.tar\.gz|$archive|" -e "s| /usr/local| $root/usr/local|" <<<"$line")
-eval "$line"
 
 libraries=$(cd "$root" && find . -name 'ld-*' -o -name 'lib*.so*' -o -name 'lib*.a')
 [ -z "$libraries" ] || { echo "FAIL: libraries in the root: $libraries"; exit 1; }
@@ -35,4 +40,4 @@ expected=$'\r\r\nlocalhost -> 127.0.0.1 (1 address)\r\r\n'
 output=$(unshare -m -u -n chroot "$root" "${runner[@]}" /usr/local/bin/nettell localhost | od -c)
 [ "$output" = "$(printf %s "$expected" | od -c)" ] ||
   { echo "FAIL: in the root, nettell localhost printed:"; echo "$output"; exit 1; }
-echo "installed by the README's tar line, alone in its root: ok"
+echo "installed by the README's lines, alone in its root: ok"
