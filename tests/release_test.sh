@@ -35,6 +35,8 @@ grep "check-release\|release:" "$work/release.log"
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
 python3 tests/check_release_test.py "$dist" "$work/rebuilt"
+# The refusals, as this user: git works only in a repository of theirs.
+chown -R "$(id -u):$(id -g)" "$work/nettell"
 
 # refused WHAT SAID FOLDER COMMAND...: the command fails at once, says SAID
 # on standard error and nothing on standard output, and FOLDER is as it was

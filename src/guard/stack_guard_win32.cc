@@ -33,8 +33,9 @@ uintptr_t __stack_chk_guard = static_cast<uintptr_t>(0x5a17e0d42c6b9300ULL);
   }
 }
 
-// A fortified copy would have run past the end of its buffer.
-[[noreturn]] void __chk_fail() { __stack_chk_fail(); }
+// A fortified copy would have run past the end of its buffer. (Some
+// toolchains' headers declare it without noreturn.)
+void __chk_fail() { __stack_chk_fail(); }
 
 }  // extern "C"
 
