@@ -75,7 +75,7 @@ refused "into an earlier release beside a file of someone else's" notes.txt "$wo
 rm "$work/earlier/notes.txt"
 deb=$(cd "$work/earlier" && ls nettell_*_amd64.deb)
 echo "changed" >>"$work/earlier/$deb"
-refused "into an earlier release with a file changed" "does not match" "$work/earlier" "$release" -o "$work/earlier"
+refused "into an earlier release with a file changed" "not the file that SHA256SUMS lists" "$work/earlier" "$release" -o "$work/earlier"
 cp "$dist/$deb" "$work/earlier/$deb"
 
 refused "of a commit that does not exist" "a folder goes after -o" "$work/out-folder" "$release" "$work/out-folder"
