@@ -43,15 +43,19 @@ chown -R "$(id -u):$(id -g)" "$work/nettell"
 # (or still is not there).
 said=$work/said
 mkdir "$said"
+snapshot() {  # snapshot FOLDER: each entry's path, size and mode, and each file's sum
+  [ -d "$1" ] || return 0
+  (cd "$1" && find . -printf '%p %s %m\n' | sort && find . -type f -exec sha256sum {} + | sort)
+}
 refused() {
   local what=$1 text=$2 folder=$3 before after status
   shift 3
-  before=$(cd "$folder" 2>/dev/null && find . -printf '%p %s %m\n' | sort && find . -type f -exec sha256sum {} + | sort)
+  before=$(snapshot "$folder")
   set +e
   "$@" >"$said/out" 2>"$said/err"
   status=$?
   set -e
-  after=$(cd "$folder" 2>/dev/null && find . -printf '%p %s %m\n' | sort && find . -type f -exec sha256sum {} + | sort)
+  after=$(snapshot "$folder")
   if [ $status -eq 0 ] || [ -s "$said/out" ] || ! grep -q -- "$text" "$said/err" || [ "$before" != "$after" ]; then
     echo "FAIL: $what: status $status"
     echo "standard output:"; cat "$said/out"
@@ -80,7 +84,7 @@ cp "$dist/$deb" "$work/earlier/$deb"
 
 refused "of a commit that does not exist" "a folder goes after -o" "$work/out-folder" "$release" "$work/out-folder"
 echo "local change" >>"$work/nettell/README.md"
-refused "of a changed work tree" "uncommitted changes" "$work" "$release" -o "$work/changed"
+refused "of a changed work tree" "uncommitted changes" "$work/changed" "$release" -o "$work/changed"
 git -C "$work/nettell" checkout -q README.md
 
 # QEMU hidden under a file that cannot run, in a mount namespace of its own
