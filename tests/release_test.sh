@@ -97,5 +97,5 @@ if [ "$(id -u)" -eq 0 ]; then
     "$release" "$work/not-a-program" "$work/earlier"
 fi
 
-"$release" --help | grep -q -- "-o, --output FOLDER" || { echo "FAIL: no --help"; exit 1; }
+help=$("$release" --help) && grep -q -- "-o, --output FOLDER" <<<"$help" || { echo "FAIL: no --help"; exit 1; }
 echo "release --help: ok"
