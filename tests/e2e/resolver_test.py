@@ -306,8 +306,11 @@ class Bytes(unittest.TestCase):
         if expected != actual:
             self.fail(difference(expected, actual))
 
-    def assertRun(self, arguments, expected, status):
-        for to_file in (False, True):
+    def assertRun(self, arguments, expected, status, outputs=None):
+        # Written to a pipe and to a file. Under a wrapper (valgrind), whose
+        # runs are slow, to a pipe alone: the run takes the same paths to
+        # either, but for the tests that ask for both.
+        for to_file in outputs or ((False,) if os.environ.get("NETTELL_WRAPPER") else (False, True)):
             with self.subTest(arguments=arguments, to_file=to_file):
                 output, code = run_nettell(*arguments, to_file=to_file)
                 self.assertBytes(expected, without_references(output))
@@ -419,7 +422,7 @@ class HostsFile(Bytes):
         for target, report in reports:
             if not MUSL or target == PADDED:
                 self.assertGreater(len(report), 4096)
-            self.assertRun([target], report, 0)
+            self.assertRun([target], report, 0, outputs=(False, True))
 
 
 @contextlib.contextmanager
@@ -644,7 +647,7 @@ class ResolverRules(Bytes):
             with self.subTest(what=what, target=target):
                 expected, status = owed[library]
                 with etc_file("host.conf", host_conf) if host_conf else contextlib.nullcontext():
-                    self.assertRun([target], expected, status)
+                    self.assertRun([target], expected, status, outputs=(False,))
                     # And the library itself answers so: the rule is its own.
                     self.assertEqual((expected, status), expected_from_libc(target)[:2])
 
