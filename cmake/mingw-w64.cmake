@@ -16,8 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and the test suite's helpers run under Wine: a 64-bit Wine runs
-# 32-bit programs too, where Debian's wine32 is installed beside it. The
-# configure step stops where it does not run them.
-find_program(NETTELL_WINE wine)
+# Tests and the test suite's helpers run under Wine: 64-bit programs under
+# the 64-bit loader itself (Debian keeps it beside its wine script, which
+# would start the 32-bit loader first where wine32 is installed), 32-bit ones
+# under wine, which needs wine32 and a kernel that runs 32-bit x86 programs.
+# The configure step stops where it does not run them.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  find_program(NETTELL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+else()
+  find_program(NETTELL_WINE wine)
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})

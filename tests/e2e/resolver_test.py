@@ -182,9 +182,28 @@ def musl_reverse(target, name):
 PADDED = "0" * 5000 + "10.3.0.1"
 
 
+# What Wine's own start.exe prints, with status 1, when it could not start a
+# program at all; neither nettell nor the answer program prints it.
+WINE_DID_NOT_START = b"Application could not be started"
+
+
+def run_program(command, **how):
+    """subprocess.run, run again, at most twice, where Wine said that it
+    could not start the program: once in a long run of the suite, Wine failed
+    so with a program that it ran a moment before and after. Each retry is
+    said on standard error."""
+    result = subprocess.run(command, **how)
+    for _ in range(2):
+        if not (WINDOWS and result.returncode == 1 and result.stdout.startswith(WINE_DID_NOT_START)):
+            break
+        print("Wine could not start %s; running it again" % command, file=sys.stderr)
+        result = subprocess.run(command, **how)
+    return result
+
+
 def platform_answer(*arguments):
     """The fields that the answer program prints for arguments."""
-    result = subprocess.run(EMULATOR + [ANSWER] + [as_bytes(a) for a in arguments], capture_output=True)
+    result = run_program(EMULATOR + [ANSWER] + [as_bytes(a) for a in arguments], capture_output=True)
     assert result.returncode == 0, result
     return result.stdout.split(b"\0")[:-1]
 
@@ -262,7 +281,7 @@ def run_nettell(*arguments, to_file=False):
     """nettell's output and exit status, written to a pipe or to a file."""
     command = WRAPPER + [NETTELL] + [as_bytes(a) for a in arguments]
     if not to_file:
-        result = subprocess.run(command, stdout=subprocess.PIPE, timeout=60)
+        result = run_program(command, stdout=subprocess.PIPE, timeout=60)
         return result.stdout, result.returncode
     with tempfile.TemporaryFile() as output:
         status = subprocess.run(command, stdout=output, timeout=60).returncode
