@@ -8,6 +8,12 @@
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all)
 find_program(NETTELL_WINESERVER wineserver)
+# Wine, run again where it did not start the program (wine_retry.sh says
+# how it tells), for the tests that take a program's output whole.
+set(RETRY ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry.sh)
+set_target_properties(nettell_tests PROPERTIES CROSSCOMPILING_EMULATOR "${RETRY};${CMAKE_CROSSCOMPILING_EMULATOR}")
+add_test(NAME wine_retry COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry_test.sh
+  ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry.sh)
 
 add_test(NAME wine_prefix
   COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; mkdir -p ${WINE_PREFIX} && ${NETTELL_WINESERVER} -p </dev/null >/dev/null 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >/dev/null 2>&1")
@@ -20,7 +26,7 @@ set_tests_properties(unit PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_
 # The console mode needs a console: on a terminal of its own (script), Wine
 # gives the process one.
 add_test(NAME console
-  COMMAND script -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:nettell_tests> --gtest_filter=ConsoleOnly.*" /dev/null)
+  COMMAND ${RETRY} script -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:nettell_tests> --gtest_filter=ConsoleOnly.*" /dev/null)
 set_tests_properties(console PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
 # The import table: nothing but DLLs that every Windows has.
@@ -47,6 +53,7 @@ set_tests_properties(resolver PROPERTIES
 # The version resource, read back as Windows reads it.
 add_executable(version_info e2e/version_info.cc)
 target_link_libraries(version_info PRIVATE version)
+set_target_properties(version_info PROPERTIES CROSSCOMPILING_EMULATOR "${RETRY};${CMAKE_CROSSCOMPILING_EMULATOR}")
 add_test(NAME version COMMAND version_info $<TARGET_FILE:nettell> ${PROJECT_VERSION})
 set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
@@ -55,7 +62,7 @@ set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTUR
 include(${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.cmake)
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
   ${WINDOWS_ZIP}/nettell.exe ${WINDOWS_ZIP}/README.txt ${WINDOWS_ZIP}/nettell.txt ${WINDOWS_ZIP}/LICENSE.txt)
-set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${RETRY} ${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
 
 # The stack protector's guard, where the build has the stack protector.
@@ -63,5 +70,6 @@ if(NETTELL_STACK_PROTECTOR)
   add_executable(stack_guard_test stack_guard_test.cc ${PROJECT_SOURCE_DIR}/src/guard/stack_guard_win32.cc)
   add_test(NAME stack_guard COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stack_guard_test.sh
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stack_guard_test>)
-  set_tests_properties(stack_guard PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+  set_tests_properties(stack_guard PROPERTIES
+    ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_RETRY=${RETRY}" FIXTURES_REQUIRED wine)
 endif()

@@ -187,17 +187,50 @@ PADDED = "0" * 5000 + "10.3.0.1"
 WINE_DID_NOT_START = b"Application could not be started"
 
 
-def run_program(command, **how):
-    """subprocess.run, run again, at most twice, where Wine said that it
-    could not start the program: once in a long run of the suite, Wine failed
-    so with a program that it ran a moment before and after. Each retry is
-    said on standard error."""
+def wine_did_not_start(result):
+    """Whether Wine did not start the program: it failed with start.exe's
+    words, or having written nothing at all, which neither nettell nor the
+    answer program does when it runs (wine_retry.sh does the same for the
+    other Windows tests)."""
+    if not WINDOWS or result.returncode == 0:
+        return False
+    if result.returncode == 1 and result.stdout.startswith(WINE_DID_NOT_START):
+        return True
+    return not result.stdout and not result.stderr
+
+
+def run_once(command, how):
+    """subprocess.run; where the output goes to a file, the file is emptied
+    first and what the run wrote there is the result's stdout."""
+    output = how.get("stdout")
+    if not hasattr(output, "seek"):
+        return subprocess.run(command, **how)
+    output.seek(0)
+    output.truncate()
     result = subprocess.run(command, **how)
+    output.seek(0)
+    result.stdout = output.read()
+    return result
+
+
+def run_program(command, **how):
+    """subprocess.run, run again, at most twice, where Wine did not start the
+    program: now and then, a few times in a thousand starts, Wine fails so
+    with a program that it ran a moment before and runs a moment after. Each
+    retry is said on standard error; so is the last run's standard error,
+    where the caller did not take it, since telling needs it."""
+    passed_on = WINDOWS and "stderr" not in how and not how.get("capture_output")
+    if passed_on:
+        how = dict(how, stderr=subprocess.PIPE)
+    result = run_once(command, how)
     for _ in range(2):
-        if not (WINDOWS and result.returncode == 1 and result.stdout.startswith(WINE_DID_NOT_START)):
+        if not wine_did_not_start(result):
             break
-        print("Wine could not start %s; running it again" % command, file=sys.stderr)
-        result = subprocess.run(command, **how)
+        print("Wine did not start %s (status %d); running it again" % (command, result.returncode), file=sys.stderr)
+        result = run_once(command, how)
+    if passed_on:
+        sys.stderr.buffer.write(result.stderr)
+        sys.stderr.flush()
     return result
 
 
@@ -284,9 +317,8 @@ def run_nettell(*arguments, to_file=False):
         result = run_program(command, stdout=subprocess.PIPE, timeout=60)
         return result.stdout, result.returncode
     with tempfile.TemporaryFile() as output:
-        status = subprocess.run(command, stdout=output, timeout=60).returncode
-        output.seek(0)
-        return output.read(), status
+        result = run_program(command, stdout=output, timeout=60)
+        return result.stdout, result.returncode
 
 
 def without_references(output):
@@ -769,9 +801,9 @@ class WindowsReadme(unittest.TestCase):
             for host, word in [("one.hosts.test", "found"), ("nxdomain.nettell.test", "not found"),
                                ("servfail.nettell.test", "try again later"), ("formerr.nettell.test", "failed")]:
                 with self.subTest(host=host):
-                    report = subprocess.run(EMULATOR + [NETTELL, host], stdout=subprocess.PIPE, timeout=60).stdout
-                    said = subprocess.run(EMULATOR + ["cmd", "/c", "check.bat", host], cwd=folder,
-                                          stdout=subprocess.PIPE, timeout=60).stdout
+                    report = run_program(EMULATOR + [NETTELL, host], stdout=subprocess.PIPE, timeout=60).stdout
+                    said = run_program(EMULATOR + ["cmd", "/c", "check.bat", host], cwd=folder,
+                                       stdout=subprocess.PIPE, timeout=60).stdout
                     self.assertEqual(report + word.encode() + b"\r\n", said)
 
 
