@@ -827,18 +827,31 @@ class FailedOutput(unittest.TestCase):
                 with self.subTest(arguments=arguments):
                     self.assertEqual(status, self.run_to(arguments, stdout=full))
 
+    def read_ten_and_close(self, arguments):
+        """The first ten bytes that nettell writes to a pipe that its reader
+        then closes, and its exit status."""
+        reader, writer = os.pipe()
+        fcntl.fcntl(writer, 1031, 4096)  # F_SETPIPE_SZ: the pipe fills at once
+        process = subprocess.Popen(WRAPPER + [NETTELL] + arguments, stdout=writer)
+        os.close(writer)
+        first = os.read(reader, 10)
+        os.close(reader)
+        return first, process.wait(timeout=60)
+
     def test_reader_that_closes_early(self):
         # Each output must be longer than the pipe holds: musl's answers are
         # short but for the padded dotted text.
         for arguments in [[PADDED]] if MUSL else [["wide.hosts.test"], ["10.3.0.1"], [PADDED]]:
             with self.subTest(arguments=arguments):
-                reader, writer = os.pipe()
-                fcntl.fcntl(writer, 1031, 4096)  # F_SETPIPE_SZ: the pipe fills at once
-                process = subprocess.Popen(WRAPPER + [NETTELL] + arguments, stdout=writer)
-                os.close(writer)
-                self.assertEqual(10, len(os.read(reader, 10)))
-                os.close(reader)
-                self.assertEqual(3, process.wait(timeout=60))
+                first, status = self.read_ten_and_close(arguments)
+                for _ in range(2):  # where Wine did not start it, as run_program tells
+                    if not (WINDOWS and status != 0 and
+                            (not first or status == 1 and WINE_DID_NOT_START.startswith(first))):
+                        break
+                    print("Wine did not start nettell (status %d); running it again" % status, file=sys.stderr)
+                    first, status = self.read_ten_and_close(arguments)
+                self.assertEqual(10, len(first))
+                self.assertEqual(3, status)
 
 
 RESPONDER = None
