@@ -9,6 +9,7 @@
 # programs run through this always write something when they do run, so a
 # program that fails for itself fails every run, and the last run's output
 # and status are what the caller gets. Each retry is said on standard error.
+# The end-to-end suite tells the same way in its own run function.
 #
 # The output is held back until the command ends, so the program writes to
 # files, not to the caller's pipe: what a closed or full output does to the
