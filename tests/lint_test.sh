@@ -37,6 +37,20 @@ for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
       echo "$warnings"
       exit 1
     fi
+    # Its header and footer name nettell, and the footer the version that
+    # CMakeLists.txt gives, as each formatter shows them; groff's header
+    # names the version too, where it would say BSD.
+    version=$(sed -n 's/^project(nettell VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+    for formatter in "mandoc -Tascii" "groff -mandoc -Tascii"; do
+      page=$($formatter man/nettell.1 | col -bx | grep -v '^$')
+      header=$(head -n 1 <<<"$page") footer=$(tail -n 1 <<<"$page")
+      if ! grep -q "^NETTELL(1) .*NETTELL(1)$" <<<"$header" || grep -q BSD <<<"$header $footer" ||
+        ! grep -q "^nettell $version .* nettell $version$" <<<"$footer" ||
+        { [[ $formatter == groff* ]] && ! grep -q " nettell $version General Commands Manual " <<<"$header"; }; then
+        echo "FAIL: $formatter heads the manual '$header' and foots it '$footer', for nettell $version"
+        exit 1
+      fi
+    done
     echo "man: clean"
     ;;
   *)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs nettell from the build folder given: with cmake --install into a
 # staging root, and as the Debian package that cpack makes, unpacked into a
-# temporary root or, under CI as root, installed on the machine. Each
+# temporary root (package_script_test.sh installs one on the machine). Each
 # installed nettell must answer for localhost as the built one does.
 # NETTELL_EMULATOR names what runs a program built for another CPU: such a
 # package is unpacked and its program run there, never installed here.
@@ -43,7 +43,8 @@ case $(readelf -h "$build/nettell" | sed -n 's/^ *Machine: *//p') in
 esac
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$cpu" ] ||
   { echo "FAIL: Architecture $(dpkg-deb -f "$deb" Architecture), for a program for $cpu"; exit 1; }
-[ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || { echo "FAIL: no Recommends: bash-completion"; exit 1; }
+[ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ] && [ -z "$(dpkg-deb -f "$deb" Recommends)" ] ||
+  { echo "FAIL: bash-completion not suggested, or something recommended, which apt would fetch"; exit 1; }
 if command -v lintian >/dev/null; then
   lintian --allow-root --fail-on error,warning "$deb" || { echo "FAIL: lintian"; exit 1; }
   echo "lintian: no error, no warning"
@@ -53,10 +54,3 @@ fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_tree "$work/unpacked" /usr
 echo "package, unpacked: ok"
-
-if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && [ -z "$emulator" ]; then
-  dpkg -i "$deb" >/dev/null
-  check_tree "" /usr
-  dpkg -r nettell >/dev/null
-  echo "package, installed on the machine: ok"
-fi

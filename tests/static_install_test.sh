@@ -20,12 +20,30 @@ lines=$(grep -E '^ +(sudo )?(mkdir -p /usr/local$|tar -xzf nettell-[^ ]+-static\
   { echo "FAIL: no lines that install into /usr/local in the README"; exit 1; }
 grep -q tar <<<"$lines" || { echo "FAIL: no tar line in the README"; exit 1; }
 root=$work/root
-mkdir "$root"
+# The folders that the archive passes through already there, as Debian
+# makes /usr/local's: 2775 root:staff, from long ago. The README's lines
+# must leave their modes, owners and times as they were (a folder that
+# gains an entry gains that time, as any folder would).
+existing=(usr usr/local usr/local/bin usr/local/share usr/local/share/man usr/local/share/man/man1)
+mkdir -p "$root/usr/local/bin" "$root/usr/local/share/man/man1"
+for folder in "${existing[@]:1}"; do
+  chown root:staff "$root/$folder" && chmod 2775 "$root/$folder"
+done
+touch -d 2001-02-03T04:05:06 "${existing[@]/#/$root/}"
+folders() {  # the mode, owner and time of each folder that was there
+  (cd "$root" && stat -c '%n %a %U:%G %Y' "${existing[@]}")
+}
+before=$(folders)
 # The README's lines, with this build's archive and the staging root.
 while read -r line; do
   line=$(sed -e 's|^sudo ||' -e "s|nettell-[^ ]*-static\.tar\.gz|$archive|" -e "s| /usr/local| $root/usr/local|" <<<"$line")
   eval "$line" || { echo "FAIL: the README's line failed: $line"; exit 1; }
 done <<<"$lines"
+after=$(folders)
+# Only bin, share and man1 gain entries; each keeps its mode and owner.
+changed=$(diff <(echo "$before") <(echo "$after") | grep '^>' |
+  grep -v -E '^> usr/local/(bin|share|share/man/man1) 2775 root:staff [0-9]+$' || true)
+[ -z "$changed" ] || { echo "FAIL: the README's lines changed folders that were there:"; diff <(echo "$before") <(echo "$after"); exit 1; }
 mkdir "$root/etc"
 printf '127.0.0.1 localhost\n' >"$root/etc/hosts"
 

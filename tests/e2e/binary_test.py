@@ -35,6 +35,7 @@ from resolver_test import (  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import executable  # noqa: E402
+import brief_result  # noqa: E402
 
 # Each CPU as CMake names it, and as the ELF header names its machine.
 ELF_MACHINES = {
@@ -131,4 +132,4 @@ def expected_trace(target):
 if __name__ == "__main__":
     if not (os.access(NETTELL, os.X_OK) and os.access(LIBC_ANSWER, os.X_OK)):
         sys.exit("set NETTELL and LIBC_ANSWER to the built programs")
-    unittest.main(verbosity=2)
+    brief_result.main()

@@ -31,6 +31,7 @@ import unittest
 sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_namespace  # noqa: E402
+import brief_result  # noqa: E402
 import dns_responder  # noqa: E402
 from dns_responder import long_name  # noqa: E402
 
@@ -889,4 +890,4 @@ if __name__ == "__main__":
     if not (os.access(NETTELL, os.X_OK) and os.access(ANSWER, os.X_OK)):
         sys.exit("set NETTELL and LIBC_ANSWER (or ANSWER) to the built programs")
     private_namespace.reenter_inside()
-    unittest.main(verbosity=2)
+    brief_result.main()

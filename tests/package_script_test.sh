@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The README's first Install command, as a user runs it in a fresh copy of
+# the sources: it makes the package for this machine and, as root, installs
+# it with apt in a namespace with no network, which must need nothing
+# fetched. The installed nettell must answer for localhost as it should.
+# Without root the package is made and unpacked, not installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/nettell"
+git ls-files -z -co --exclude-standard | tar -c --null -T - | tar -x -C "$work/nettell"
+
+line=$(sed -n '/^## Install$/,/^## /{/^    /{s/^    //;p;q}}' README.md)
+grep -q 'scripts/package' <<<"$line" || { echo "FAIL: the Install section's first command is not scripts/package: $line"; exit 1; }
+expected=$'\r\r\nlocalhost -> 127.0.0.1 (1 address)\r\r\n'
+answers() {  # answers PROGRAM: its report for localhost, as od shows bytes
+  "$1" localhost | od -c
+}
+
+if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
+  # Not on this machine: the package is made, unpacked and run.
+  deb=$(cd "$work/nettell" && scripts/package -o "$work")
+  dpkg-deb -x "$deb" "$work/root"
+  [ "$(answers "$work/root/usr/bin/nettell")" = "$(printf %s "$expected" | od -c)" ] ||
+    { echo "FAIL: the package's nettell answers differently"; exit 1; }
+  echo "the README's package, made and unpacked: ok (installed on the machine only as root under CI)"
+  exit 0
+fi
+
+dpkg-query -W nettell >/dev/null 2>&1 && { echo "FAIL: nettell is installed here already"; exit 1; }
+trap 'dpkg -r nettell >/dev/null 2>&1; rm -rf "$work"' EXIT
+started=$(date +%s)
+(cd "$work/nettell" && unshare -n sh -c "${line//sudo /}" </dev/null) >"$work/said" 2>&1 ||
+  { cat "$work/said"; echo "FAIL: the README's command, with no network: $line"; exit 1; }
+echo "the README's command, with no network: $(($(date +%s) - started)) s"
+[ "$(answers /usr/bin/nettell)" = "$(printf %s "$expected" | od -c)" ] ||
+  { echo "FAIL: the installed nettell answers differently"; exit 1; }
+[ -f /usr/share/bash-completion/completions/nettell ] && [ -f /usr/share/man/man1/nettell.1.gz ] ||
+  { echo "FAIL: the completion or the manual is not installed"; exit 1; }
+dpkg -r nettell >/dev/null
+echo "the README's package, installed with apt and no network: ok"
