@@ -26,4 +26,19 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
 else()
   find_program(NETTELL_WINE wine)
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})
+# Every program starts with the loader's address space fixed (setarch -R):
+# Debian's Wine has no preloader, so the kernel may place the loader's heap
+# over the page where Wine maps its shared user data (0x7ffe0000), and the
+# start then fails before the program runs, now and then. The runner, a
+# script in the build folder, does that; NETTELL_RUNNER names the Wine it
+# runs, for the configure step's words.
+set(NETTELL_RUNNER ${NETTELL_WINE})
+find_program(NETTELL_SETARCH setarch)
+if(NETTELL_WINE AND NETTELL_SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine)
+  file(WRITE ${CMAKE_CROSSCOMPILING_EMULATOR} "#!/bin/sh\nexec ${NETTELL_SETARCH} -R ${NETTELL_WINE} \"$@\"\n")
+  file(CHMOD ${CMAKE_CROSSCOMPILING_EMULATOR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})
+endif()

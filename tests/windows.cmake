@@ -5,8 +5,13 @@
 # server needs the prefix's folder before Wine fills it.
 # One Wine server serves every test until the last has run: a server that
 # stops when idle, as by default, can drop a program that starts just then.
+# The server and the services that the prefix's start leaves running (the
+# driver hosts among them) write to a log of their own, wine.log, never to
+# a test's standard error. Every run logs Wine's errors in mapping memory
+# and loading modules, where a start that fails shows why.
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all)
+set(WINE_LOG ${PROJECT_BINARY_DIR}/wine.log)
+set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all,err+virtual,err+module)
 find_program(NETTELL_WINESERVER wineserver)
 # Wine, run again where it did not start the program (wine_retry.sh says
 # how it tells), for the tests that take a program's output whole.
@@ -16,7 +21,7 @@ add_test(NAME wine_retry COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry_tes
   ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry.sh)
 
 add_test(NAME wine_prefix
-  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; mkdir -p ${WINE_PREFIX} && ${NETTELL_WINESERVER} -p </dev/null >/dev/null 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >/dev/null 2>&1")
+  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; mkdir -p ${WINE_PREFIX} && ${NETTELL_WINESERVER} -p </dev/null >>${WINE_LOG} 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >>${WINE_LOG} 2>&1")
 set_tests_properties(wine_prefix PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_stop COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; true")
@@ -47,8 +52,8 @@ add_executable(winsock_answer e2e/winsock_answer.cc)
 target_link_libraries(winsock_answer PRIVATE wsock32)
 add_test(NAME resolver COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/resolver_test.py)
 set_tests_properties(resolver PROPERTIES
-  ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_PLATFORM=windows;NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>;WINDOWS_README=${PROJECT_BINARY_DIR}/windows/README.txt"
-  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+  ENVIRONMENT "${WINE_ENVIRONMENT};WINE_LOG=${WINE_LOG};NETTELL_PLATFORM=windows;NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>;WINDOWS_README=${PROJECT_BINARY_DIR}/windows/README.txt"
+  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 
 # The version resource, read back as Windows reads it.
 add_executable(version_info e2e/version_info.cc)
@@ -73,3 +78,10 @@ if(NETTELL_STACK_PROTECTOR)
   set_tests_properties(stack_guard PROPERTIES
     ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_RETRY=${RETRY}" FIXTURES_REQUIRED wine)
 endif()
+
+# The end-to-end suite moves the server into its private namespace and
+# stops it at the end: it runs after every other test that starts a
+# program, so that none starts a server of its own.
+get_property(windows_tests DIRECTORY PROPERTY TESTS)
+list(REMOVE_ITEM windows_tests resolver wine_prefix wine_stop)
+set_tests_properties(resolver PROPERTIES DEPENDS "${windows_tests}")

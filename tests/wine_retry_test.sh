@@ -31,7 +31,9 @@ failures=0
 # check NAME HOW FAILS TEXT STATUS WANT_STATUS WANT_OUTPUT WANT_RUNS
 check() {
   echo 0 >"$work/count"
-  COUNT=$work/count HOW=$2 FAILS=$3 TEXT=$4 STATUS=$5 sh "$retry" "$work/stand-in" >"$work/out" 2>"$work/err"
+  : >"$work/retries"
+  COUNT=$work/count HOW=$2 FAILS=$3 TEXT=$4 STATUS=$5 NETTELL_RETRY_LOG=$work/retries sh "$retry" "$work/stand-in" \
+    >"$work/out" 2>"$work/err"
   local status=$? runs
   runs=$(cat "$work/count")
   local output
@@ -45,9 +47,11 @@ check() {
   elif [ "$3" -lt 3 ] && ! grep -q "said on standard error" "$work/err"; then
     echo "FAIL: $1: the program's standard error was lost"
     failures=$((failures + 1))
-  elif [ "$runs" -ne "$(($(grep -c "running it again" "$work/err") + 1))" ]; then
-    echo "FAIL: $1: $runs runs, but the retries said were not one fewer:"
+  elif [ "$runs" -ne "$(($(grep -c "running it again" "$work/err") + 1))" ] ||
+    [ "$runs" -ne "$(($(wc -l <"$work/retries") + 1))" ]; then
+    echo "FAIL: $1: $runs runs, but the retries said or counted were not one fewer:"
     sed 's/^/  stderr: /' "$work/err"
+    sed 's/^/  counted: /' "$work/retries"
     failures=$((failures + 1))
   else
     echo "ok: $1"

@@ -64,7 +64,7 @@ class OnThisMachine(Bytes):
     def test_references_are_signed_numbers_of_the_word_size(self):
         # A record's reference is its address read as a signed integer as
         # wide as a pointer: negative above 2 GiB on a 32-bit CPU, never 0.
-        output = subprocess.run(EMULATOR + [NETTELL, "/v", "localhost"], stdout=subprocess.PIPE).stdout
+        output = subprocess.run(EMULATOR + [NETTELL, "/v", "localhost"], stdout=subprocess.PIPE, timeout=60).stdout
         reference = int(re.search(rb"returned address (-?\d+)", output).group(1))
         header = subprocess.run(["readelf", "-h", NETTELL], capture_output=True, text=True, check=True).stdout
         bits = 32 if re.search(r"Class:\s*ELF32", header) else 64
@@ -72,7 +72,7 @@ class OnThisMachine(Bytes):
         self.assertTrue(-(2 ** (bits - 1)) <= reference < 2 ** (bits - 1), reference)
 
     def test_status_only(self):
-        result = subprocess.run(EMULATOR + [NETTELL, "-h"], stdout=subprocess.PIPE)
+        result = subprocess.run(EMULATOR + [NETTELL, "-h"], stdout=subprocess.PIPE, timeout=60)
         self.assertRegex(result.stdout, rb"^nettell [^\r\n]+\r\r\nStatus: [^\r\n]+\r\r\n$")
         self.assertEqual(0, result.returncode)
 

@@ -59,7 +59,7 @@ def musl_version():
     machine = elf_machine(NETTELL)
     for loader in sorted(glob.glob("/usr/lib/*-linux-musl/libc.so")):
         if elf_machine(loader) == machine:
-            banner = subprocess.run(EMULATOR + [loader], capture_output=True).stderr
+            banner = subprocess.run(EMULATOR + [loader], capture_output=True, timeout=60).stderr
             return re.search(rb"Version ([0-9.]+)", banner).group(1).decode()
     raise AssertionError("no musl loader for " + machine)
 
@@ -70,7 +70,7 @@ def learn_library():
     library these tests do not know."""
     if WINDOWS or not os.access(ANSWER, os.X_OK):
         return None, None
-    result = subprocess.run(EMULATOR + [ANSWER, "library"], capture_output=True, check=True)
+    result = subprocess.run(EMULATOR + [ANSWER, "library"], capture_output=True, check=True, timeout=60)
     text = result.stdout.split(b"\0")[0].decode()
     if text.startswith("glibc "):
         return "glibc", text.split()[1]
@@ -214,12 +214,22 @@ def run_once(command, how):
     return result
 
 
+def said_retry(words):
+    """Says a retry on standard error, and counts it where NETTELL_RETRY_LOG
+    names a file (scripts/test-all's count of programs run again)."""
+    print(words, file=sys.stderr)
+    if os.environ.get("NETTELL_RETRY_LOG"):
+        with open(os.environ["NETTELL_RETRY_LOG"], "a") as log:
+            print(words, file=log)
+
+
 def run_program(command, **how):
     """subprocess.run, run again, at most twice, where Wine did not start the
     program: now and then, a few times in a thousand starts, Wine fails so
     with a program that it ran a moment before and runs a moment after. Each
     retry is said on standard error; so is the last run's standard error,
     where the caller did not take it, since telling needs it."""
+    how.setdefault("timeout", 60)  # a run takes a fraction of a second; none hangs the suite
     passed_on = WINDOWS and "stderr" not in how and not how.get("capture_output")
     if passed_on:
         how = dict(how, stderr=subprocess.PIPE)
@@ -227,7 +237,8 @@ def run_program(command, **how):
     for _ in range(2):
         if not wine_did_not_start(result):
             break
-        print("Wine did not start %s (status %d); running it again" % (command, result.returncode), file=sys.stderr)
+        said_retry("Wine did not start %s (status %d), saying: %r; running it again"
+                   % (command, result.returncode, result.stderr))
         result = run_once(command, how)
     if passed_on:
         sys.stderr.buffer.write(result.stderr)
@@ -849,7 +860,7 @@ class FailedOutput(unittest.TestCase):
                     if not (WINDOWS and status != 0 and
                             (not first or status == 1 and WINE_DID_NOT_START.startswith(first))):
                         break
-                    print("Wine did not start nettell (status %d); running it again" % status, file=sys.stderr)
+                    said_retry("Wine did not start nettell (status %d); running it again" % status)
                     first, status = self.read_ten_and_close(arguments)
                 self.assertEqual(10, len(first))
                 self.assertEqual(3, status)
@@ -871,19 +882,21 @@ def setUpModule():
         # Wine's server and its device services answer for the network
         # interfaces: they must run inside the namespace, where only loopback
         # is, and stay up for the whole suite.
-        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"])
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-w"], timeout=60)
         # The services that the first program starts outlive it: started
-        # here, they hold no test's output pipe open.
-        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-p"], check=True, **quiet)
-        subprocess.run(EMULATOR + ["wineboot"], check=True, **quiet)
+        # here, they hold no test's output pipe open, and what they say goes
+        # to the prefix's log (WINE_LOG).
+        with open(os.environ.get("WINE_LOG", os.devnull), "ab") as log:
+            logged = dict(stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=300)
+            subprocess.run(["wineserver", "-p"], check=True, **logged)
+            subprocess.run(EMULATOR + ["wineboot"], check=True, **logged)
 
 
 def tearDownModule():
     RESPONDER.stop()
     if WINDOWS:
-        subprocess.run(["wineserver", "-k"])
+        subprocess.run(["wineserver", "-k"], timeout=60)
 
 
 if __name__ == "__main__":
