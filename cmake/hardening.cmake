@@ -252,12 +252,48 @@ if(own MATCHES "${ssp_macro}" OR "stack protector" IN_LIST hardened)
   set(NETTELL_STACK_PROTECTOR ON)
 endif()
 
+# CET and branch protection work only where the program carries their
+# property (an ELF note), which the linker gives it only where every object
+# linked in carries it, the C library's start files too: Debian 12's do
+# not. A probe linked with the build's flags tells; where it lacks the
+# property, the feature is compiled in but not in force, and said so.
+set(compiled_only "")
+set(property_features "CET" "branch protection")
+set(property_notes "x86 feature: IBT, SHSTK" "AArch64 feature: BTI, PAC")
+foreach(name wanted IN ZIP_LISTS property_features property_notes)
+  if(NOT name IN_LIST hardened)
+    continue()
+  endif()
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-property)
+  file(WRITE ${probe}.cc "int main() { return 0; }\n")
+  separate_arguments(probe_flags NATIVE_COMMAND
+    "${CMAKE_CXX_FLAGS} ${feature_compile_${name}} ${CMAKE_EXE_LINKER_FLAGS}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${probe_flags} ${probe}.cc -o ${probe}
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  set(notes "")
+  if(NOT failed AND CMAKE_READELF)
+    execute_process(COMMAND ${CMAKE_READELF} -n ${probe} OUTPUT_VARIABLE notes ERROR_QUIET)
+  endif()
+  if(NOT notes MATCHES "${wanted}")
+    list(REMOVE_ITEM hardened "${name}")
+    list(APPEND compiled_only "${name}")
+  endif()
+endforeach()
+
+# What the build claims, for the tests that read each claim back from the
+# program or from the compile commands that CMake records.
+file(WRITE ${CMAKE_BINARY_DIR}/hardening.txt "hardened: ${hardened}\ncompiled only: ${compiled_only}\n")
 string(REPLACE ";" ", " hardened "${hardened}")
 string(REPLACE ";" ", " theirs "${theirs}")
 string(REPLACE ";" ", " not_taken "${not_taken}")
+string(REPLACE ";" ", " compiled_only "${compiled_only}")
 set(report "${hardened}")
 if(theirs)
   string(APPEND report "; as the build's own flags say: ${theirs}")
+endif()
+if(compiled_only)
+  string(APPEND report "; compiled in, not in force (the C library's start files lack its property, "
+    "so the program does not carry it): ${compiled_only}")
 endif()
 if(not_taken)
   string(APPEND report "; not: ${not_taken}")

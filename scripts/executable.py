@@ -15,7 +15,7 @@ ET_EXEC, ET_DYN = 2, 3
 PT_DYNAMIC, PT_INTERP = 2, 3
 PT_GNU_STACK, PT_GNU_RELRO = 0x6474E551, 0x6474E552
 PF_X = 1
-DT_NULL, DT_NEEDED, DT_STRTAB, DT_STRSZ, DT_FLAGS, DT_FLAGS_1 = 0, 1, 5, 10, 30, 0x6FFFFFFB
+DT_NULL, DT_NEEDED, DT_STRTAB, DT_STRSZ, DT_BIND_NOW, DT_FLAGS, DT_FLAGS_1 = 0, 1, 5, 10, 24, 30, 0x6FFFFFFB
 DF_BIND_NOW, DF_1_NOW, DF_1_PIE = 0x8, 0x1, 0x08000000
 SHT_DYNSYM = 11
 ELF_MACHINES = {3: "i386", 22: "s390x", 62: "x86_64", 183: "aarch64", 243: "riscv64", 40: "arm", 21: "ppc64"}
@@ -185,7 +185,9 @@ def hardening_faults(info):
         faults.append("asks for a loader")
     if not info.has_segment(PT_GNU_RELRO):
         faults.append("no RELRO segment")
-    if not (info.dynamic_value(DT_FLAGS) & DF_BIND_NOW or info.dynamic_value(DT_FLAGS_1) & DF_1_NOW):
+    # Immediate binding, as DT_FLAGS, DT_FLAGS_1 or the older DT_BIND_NOW says it.
+    if not (info.dynamic_value(DT_FLAGS) & DF_BIND_NOW or info.dynamic_value(DT_FLAGS_1) & DF_1_NOW
+            or any(tag == DT_BIND_NOW for tag, _, _ in info.dynamic)):
         faults.append("bound lazily (no BIND_NOW)")
     stacks = [flags for kind, flags, *_ in info.segments if kind == PT_GNU_STACK]
     if not stacks or stacks[0] & PF_X:

@@ -268,6 +268,19 @@ def sources_with_bytecode(entries, headers):
     return entries + [(info, b"\xa7\r\r\n")]
 
 
+def readme_a_second_later(entries, headers):
+    for info, _ in entries:
+        if info.name.endswith("/README.md"):
+            info.mtime += 1
+
+
+def repacked_fast(path):
+    with open(path, "rb") as f:
+        data = gzip.decompress(f.read())
+    with open(path, "wb") as f:
+        f.write(gzip.compress(data, compresslevel=1, mtime=0))
+
+
 def one_byte_changed(data):
     at = data.index(b"int main")
     return data[:at] + b"I" + data[at + 1 :]
@@ -361,6 +374,10 @@ ROWS = [
                                 text=True, check=True).stdout.strip()),
     ("Python's bytecode in the source archive", SOURCES, lambda p: edit_tar(p, sources_with_bytecode),
      "made, not written"),
+    ("one file's time changed in the source archive", SOURCES,
+     lambda p: edit_tar(p, readme_a_second_later),
+     "not the bytes that git archive"),
+    ("the source archive packed again by gzip -1", SOURCES, repacked_fast, "not the bytes that git archive"),
     # What no check of the file itself foresees: the rebuild sees it.
     ("an emptied bash completion in the Debian package", DEB,
      lambda p: edit_deb(p, deb_file("usr/share/bash-completion/completions/nettell", b"")), "built again"),
@@ -416,6 +433,31 @@ class DamagedReleases(unittest.TestCase):
             with open(os.path.join(dist, "SHA256SUMS"), "w") as f:
                 f.write("\n".join(line for line in lines if ZIP not in line) + "\n")
             self.assertRefused(dist, "SHA256SUMS", "lists", ZIP)
+
+    def test_sums_not_as_sha256sum_writes_them(self):
+        def crlf(lines):
+            return "".join(line + "\r\n" for line in lines)
+
+        def unsorted(lines):
+            return "".join(line + "\n" for line in reversed(lines))
+
+        def no_last_lf(lines):
+            return "\n".join(lines)
+
+        for what, write, said in [("CR LF", crlf, "no sum"), ("unsorted", unsorted, "not sorted"),
+                                  ("no LF at the end", no_last_lf, "does not end in LF")]:
+            with self.subTest(what), tempfile.TemporaryDirectory() as work:
+                dist = os.path.join(work, "dist")
+                shutil.copytree(GOOD, dist)
+                with open(os.path.join(dist, "SHA256SUMS")) as f:
+                    lines = f.read().splitlines()
+                with open(os.path.join(dist, "SHA256SUMS"), "w", newline="") as f:
+                    f.write(write(lines))
+                self.assertRefused(dist, "SHA256SUMS", said, ZIP)
+
+    def test_a_name_not_in_the_release(self):
+        misspelt = DEB.replace(".deb", "deb")
+        self.assertRefused(GOOD, misspelt, "no such file in a release", misspelt)
 
 
 if __name__ == "__main__":

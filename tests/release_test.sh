@@ -3,8 +3,9 @@
 # A release of the last commit, made from a clone by a user who is not root,
 # with umask 077 (where the test runs as root), and proved by its own
 # scripts/check-release, which builds every package again and compares.
-# Then check_release_test.py proves it once more, as this user in another
-# folder at another time, and sees each damaged copy of it refused.
+# Then this user builds two of its packages again in another folder at
+# another time, and check_release_test.py proves it once more with the
+# proof's rebuilt packages, and sees each damaged copy of it refused.
 #
 # The refusals: each stops before anything is built, saying why on standard
 # error and nothing on standard output, and leaves the folder it was given
@@ -18,6 +19,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 git clone -q . "$work/nettell"
+# A commit on top of the one released, which is named: the release and its
+# proof must take the commit named, not HEAD.
+released=$(git -C "$work/nettell" rev-parse HEAD)
+git -C "$work/nettell" -c user.name=test -c user.email=test@nettell.invalid commit -q --allow-empty -m "after the release"
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -29,10 +34,27 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   dist=$work/dist
 fi
-"${as_user[@]}" sh -c 'umask 077 && exec "$@"' sh "$work/nettell/scripts/release" -o "$dist" >"$work/release.log" 2>&1 ||
+# The proof's rebuilt packages are kept for the checker's test below, which
+# needs the same, rather than built a third time.
+mkdir "$work/rebuilt"
+[ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$work/rebuilt"
+"${as_user[@]}" sh -c 'umask 077 && exec "$@"' sh "$work/nettell/scripts/release" -o "$dist" --rebuilt "$work/rebuilt" \
+  "$released" >"$work/release.log" 2>&1 ||
   { cat "$work/release.log"; echo "FAIL: the release, as $("${as_user[@]}" id -un) with umask 077"; exit 1; }
 grep "check-release\|release:" "$work/release.log"
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
+
+# As this user, in another folder at another time: the packages of one
+# Debian package and one archive built again from the release's sources
+# are the same bytes (as root no fakeroot packs them).
+mkdir "$work/again"
+scripts/build-packages "$dist"/nettell-[0-9]*[0-9].tar.gz "$work/again" default static >"$work/again.log" 2>&1 ||
+  { cat "$work/again.log"; echo "FAIL: building again as $(id -un)"; exit 1; }
+for package in "$work"/again/*; do
+  cmp "$package" "$dist/${package##*/}" ||
+    { echo "FAIL: ${package##*/} built again as $(id -un) differs from the release's"; exit 1; }
+done
+echo "built again as $(id -un) in another folder: $(ls "$work/again" | tr '\n' ' ')the same bytes"
 
 python3 tests/check_release_test.py "$dist" "$work/rebuilt"
 # The refusals, as this user: git works only in a repository of theirs.
@@ -83,6 +105,26 @@ refused "into an earlier release with a file changed" "not the file that SHA256S
 cp "$dist/$deb" "$work/earlier/$deb"
 
 refused "of a commit that does not exist" "a folder goes after -o" "$work/out-folder" "$release" "$work/out-folder"
+refused "into a folder with no name" "wants a folder" "$work/empty-name" "$release" -o ""
+refused "into --output= with no name" "wants a folder" "$work/empty-name" "$release" --output=
+refused "with SOURCE_DATE_EPOCH set" "SOURCE_DATE_EPOCH is set" "$work/epoch" \
+  env SOURCE_DATE_EPOCH=1700000000 "$release" -o "$work/epoch"
+
+# Folders that a SHA256SUMS makes look like a release: someone else's file
+# listed with its right sum, someone else's SHA256SUMS alone, and an
+# earlier release whose SHA256SUMS has CR LF line ends.
+cp -r "$dist" "$work/listed"
+echo "my notes" >"$work/listed/notes.txt"
+(cd "$work/listed" && LC_ALL=C ls | grep -vx SHA256SUMS | xargs sha256sum -- >"$work/sums" && mv "$work/sums" SHA256SUMS)
+refused "into an earlier release with a file of someone else's listed in SHA256SUMS" notes.txt "$work/listed" \
+  "$release" -o "$work/listed"
+mkdir "$work/sums-only"
+echo "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef  backup.img" >"$work/sums-only/SHA256SUMS"
+refused "into a folder holding someone else's SHA256SUMS alone" SHA256SUMS "$work/sums-only" "$release" -o "$work/sums-only"
+cp -r "$dist" "$work/crlf"
+sed -i 's/$/\r/' "$work/crlf/SHA256SUMS"
+refused "into an earlier release with CR LF in its SHA256SUMS" "not as sha256sum writes" "$work/crlf" \
+  "$release" -o "$work/crlf"
 echo "local change" >>"$work/nettell/README.md"
 refused "of a changed work tree" "uncommitted changes" "$work/changed" "$release" -o "$work/changed"
 git -C "$work/nettell" checkout -q README.md

@@ -14,8 +14,10 @@ turned hardening off. The C library is learned from the answer program
 itself (scripts/executable.py).
 """
 
+import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 import unittest
@@ -87,6 +89,39 @@ class OnThisMachine(Bytes):
         # immediate binding, no executable stack, the stack protector.
         self.assertEqual([], executable.hardening_faults(PROGRAM))
 
+    @unittest.skipUnless(os.environ.get("NETTELL_BUILD"), "no build folder named")
+    def test_hardening_as_the_configure_step_says(self):
+        # Each feature the configure step names is read back: from the
+        # program where it shows there, else from the compile commands that
+        # CMake records for nettell's own sources. A feature said to be
+        # compiled in but not in force must not be carried, and is compiled.
+        claims = read_claims()
+        notes = subprocess.run(["readelf", "-n", NETTELL], capture_output=True, text=True, check=True).stdout
+        carried = {"CET": "x86 feature: IBT, SHSTK" in notes,
+                   "branch protection": "AArch64 feature: BTI, PAC" in notes}
+        flags = compile_flags()
+        for feature in claims["hardened"] + claims["compiled only"]:
+            with self.subTest(feature=feature):
+                if feature in carried:
+                    self.assertEqual(feature in claims["hardened"], carried[feature], notes)
+                for flag in FEATURE_FLAGS.get(feature.split("=")[0], []):
+                    flag = flag.replace("LEVEL", feature.partition("=")[2])
+                    self.assertTrue(all(flag in words for words in flags), "%s not in every compile" % flag)
+
+    @unittest.skipUnless(os.environ.get("NETTELL_BUILD") and os.environ.get("NETTELL_HARDENING") == "1"
+                         and os.environ.get("NETTELL_CHECK_LINKS") == "1", "not a hardened plain build")
+    def test_hardened_as_glibc_on_x86_64_allows(self):
+        # What glibc on x86-64 takes, whatever the configure step says: an
+        # optimised build there has every one of these.
+        if LIBRARY != "glibc" or os.environ["NETTELL_CPU"] != "x86_64" or not any(
+                re.fullmatch(r"-O[1-3s]", word) for word in compile_flags()[0]):
+            self.skipTest("not an optimised glibc build for x86-64")
+        claims = read_claims()
+        for feature in ["stack clash protection", "_GLIBCXX_ASSERTIONS"]:
+            self.assertIn(feature, claims["hardened"])
+        self.assertTrue(any(f.startswith("_FORTIFY_SOURCE=") for f in claims["hardened"]), claims)
+        self.assertIn("CET", claims["hardened"] + claims["compiled only"])
+
     @unittest.skipUnless(os.environ.get("NETTELL_CHECK_LINKS") == "1", "a sanitized build links its runtime")
     def test_links_nothing_but_the_c_library(self):
         if PROGRAM.is_static():
@@ -121,6 +156,34 @@ class OnThisMachine(Bytes):
                  "WSACleanup", "WSAGetLastError"}
         defined = {name for name, gives in PROGRAM.dynamic_symbols().items() if gives}
         self.assertEqual(set(), names & defined)
+
+
+# The compile flags that show each feature the configure step names
+# (LEVEL: the level it names after "=").
+FEATURE_FLAGS = {
+    "stack protector": ["-fstack-protector-strong"],
+    "stack clash protection": ["-fstack-clash-protection"],
+    "_FORTIFY_SOURCE": ["-D_FORTIFY_SOURCE=LEVEL"],
+    "_GLIBCXX_ASSERTIONS": ["-D_GLIBCXX_ASSERTIONS"],
+    "CET": ["-fcf-protection=full"],
+    "branch protection": ["-mbranch-protection=standard"],
+}
+
+
+def read_claims():
+    """The features the configure step names: {"hardened": [...], "compiled
+    only": [...]}, from hardening.txt in the build folder."""
+    with open(os.path.join(os.environ["NETTELL_BUILD"], "hardening.txt")) as f:
+        lines = dict(line.split(": ", 1) for line in f.read().splitlines() if ": " in line)
+    return {key: [name for name in lines.get(key, "").split(";") if name] for key in ["hardened", "compiled only"]}
+
+
+def compile_flags():
+    """Each compile of nettell's own sources (src/), as CMake records it:
+    a list of its words, the build's own flags included."""
+    with open(os.path.join(os.environ["NETTELL_BUILD"], "compile_commands.json")) as f:
+        commands = json.load(f)
+    return [shlex.split(entry["command"]) for entry in commands if "/src/" in entry["file"]]
 
 
 def expected_trace(target):

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# scripts/test-all against stand-ins for cmake and ctest, which pass or
+# fail each preset as told: its exit status, its summary line, each
+# preset's output printed once, and the count of programs run again.
+# test_all_test.sh
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tree/scripts" "$work/bin"
+cp "$root/scripts/test-all" "$work/tree/scripts/"
+printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-dependencies"
+chmod +x "$work/tree/scripts/install-dependencies"
+# cmake: configures and builds any preset but those in NO_CONFIGURE.
+cat >"$work/bin/cmake" <<'STANDIN'
+#!/bin/sh
+[ "$1" = --preset ] && case " $NO_CONFIGURE " in *" $2 "*) echo "cannot configure $2" >&2; exit 1 ;; esac
+[ "$1" = --preset ] && [ "$2" = unrun ] && echo "-- Not run here: nothing runs its programs"
+echo "cmake $*"
+STANDIN
+# ctest: two tests, the second failing for the presets in FAILING; a
+# preset in RETRIED counts a program run again.
+cat >"$work/bin/ctest" <<'STANDIN'
+#!/bin/sh
+preset=$2
+case " $RETRIED " in *" $preset "*) echo "retried in $preset" >>"$NETTELL_RETRY_LOG" ;; esac
+echo "1/2 Test #1: unit_$preset .......   Passed    1.50 sec"
+case " $FAILING " in
+  *" $preset "*) echo "2/2 Test #2: e2e_$preset .......***Failed    2.25 sec"
+    echo "50% tests passed, 1 tests failed out of 2"; exit 8 ;;
+esac
+echo "2/2 Test #2: e2e_$preset .......   Passed    2.25 sec"
+echo "100% tests passed, 0 tests failed out of 2"
+STANDIN
+chmod +x "$work/bin/cmake" "$work/bin/ctest"
+
+failures=0
+# check NAME WANT_STATUS WANT_SUMMARY PRESET...: with FAILING, NO_CONFIGURE
+# and RETRIED as set by the caller.
+check() {
+  local name=$1 want_status=$2 want_summary=$3 status summary preset
+  shift 3
+  PATH=$work/bin:$PATH "$work/tree/scripts/test-all" "$@" >"$work/out" 2>&1
+  status=$?
+  summary=$(grep '^test-all: [0-9]* presets' "$work/out" | sed 's/; [0-9]* min [0-9]* s$//')
+  if [ $status -ne "$want_status" ] || [ "$summary" != "test-all: $want_summary" ]; then
+    echo "FAIL: $name: status $status, summary '$summary'; wanted $want_status, 'test-all: $want_summary'"
+    sed 's/^/  /' "$work/out"
+    failures=$((failures + 1))
+    return
+  fi
+  for preset; do
+    if [ "$(grep -c "^== $preset$" "$work/out")" -ne 1 ] ||
+      [ "$(grep -c "^cmake --build --preset $preset \|^cannot configure $preset$" "$work/out")" -ne 1 ]; then
+      echo "FAIL: $name: $preset's output is not printed once"
+      sed 's/^/  /' "$work/out"
+      failures=$((failures + 1))
+      return
+    fi
+  done
+  echo "ok: $name"
+}
+
+FAILING="" NO_CONFIGURE="" RETRIED=""
+export FAILING NO_CONFIGURE RETRIED
+check "all pass" 0 "3 presets passed, 0 failed; 6 tests run; 0 programs run again where Wine did not start them" a b c
+FAILING=b check "a test fails" 1 \
+  "2 presets passed, 1 failed (b); 6 tests run; 0 programs run again where Wine did not start them" a b c
+FAILING="" NO_CONFIGURE=c check "a configure step fails" 1 \
+  "2 presets passed, 1 failed (c); 4 tests run; 0 programs run again where Wine did not start them" a b c
+FAILING="a c" NO_CONFIGURE="" check "two fail, one at a time" 1 \
+  "1 presets passed, 2 failed (a c); 6 tests run; 0 programs run again where Wine did not start them" a b c
+RETRIED="a b" check "programs run again" 0 \
+  "2 presets passed, 0 failed; 4 tests run; 2 programs run again where Wine did not start them" a b
+RETRIED="" check "programs only read" 0 \
+  "2 presets passed, 0 failed; programs not run here, only read: unrun; 4 tests run; 0 programs run again where Wine did not start them" \
+  a unrun
+NETTELL_LANES=1 FAILING=a check "one lane" 1 \
+  "1 presets passed, 1 failed (a); 4 tests run; 0 programs run again where Wine did not start them" a b
+[ $failures -eq 0 ] || exit 1
