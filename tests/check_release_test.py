@@ -378,6 +378,12 @@ ROWS = [
      lambda p: edit_tar(p, readme_a_second_later),
      "not the bytes that git archive"),
     ("the source archive packed again by gzip -1", SOURCES, repacked_fast, "not the bytes that git archive"),
+    # A program that answers otherwise: only running it shows that first.
+    ("a Debian program that prints another report", DEB,
+     lambda p: edit_deb(p, deb_program(same_length(b" -> ", b" => "))), "localhost gave"),
+    ("a Windows program that prints another report", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", same_length(b" -> ", b" => "))),
+     "localhost gave"),
     # What no check of the file itself foresees: the rebuild sees it.
     ("an emptied bash completion in the Debian package", DEB,
      lambda p: edit_deb(p, deb_file("usr/share/bash-completion/completions/nettell", b"")), "built again"),
