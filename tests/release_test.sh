@@ -38,7 +38,9 @@ fi
 # needs the same, rather than built a third time.
 mkdir "$work/rebuilt"
 [ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$work/rebuilt"
-"${as_user[@]}" sh -c 'umask 077 && exec "$@"' sh "$work/nettell/scripts/release" -o "$dist" --rebuilt "$work/rebuilt" \
+# The folder named relatively, from its parent.
+"${as_user[@]}" sh -c 'cd "$1" && shift && umask 077 && exec "$@"' sh "$(dirname "$dist")" \
+  "$work/nettell/scripts/release" -o "$(basename "$dist")" --rebuilt "$work/rebuilt" \
   "$released" >"$work/release.log" 2>&1 ||
   { cat "$work/release.log"; echo "FAIL: the release, as $("${as_user[@]}" id -un) with umask 077"; exit 1; }
 grep "check-release\|release:" "$work/release.log"
