@@ -4,7 +4,9 @@
 # the sources: it makes the package for this machine and, as root, installs
 # it with apt in a namespace with no network, which must need nothing
 # fetched. The installed nettell must answer for localhost as it should.
-# Without root the package is made and unpacked, not installed.
+# Without root the package is made and unpacked, not installed. The static
+# archive that another Linux gets is made too (--static), and its program
+# run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -18,6 +20,19 @@ expected=$'\r\r\nlocalhost -> 127.0.0.1 (1 address)\r\r\n'
 answers() {  # answers PROGRAM: its report for localhost, as od shows bytes
   "$1" localhost | od -c
 }
+
+# The static archive, as any other Linux gets it: its program alone runs.
+if [ -f "/usr/lib/$(uname -m)-linux-musl/musl-gcc.specs" ]; then
+  archive=$(cd "$work/nettell" && scripts/package --static -o "$work")
+  mkdir "$work/static"
+  tar -xzf "$archive" -C "$work/static" --strip-components=1
+  [ "$(answers "$work/static/bin/nettell")" = "$(printf %s "$expected" | od -c)" ] &&
+    [ -z "$(readelf -l "$work/static/bin/nettell" | grep INTERP)" ] ||
+    { echo "FAIL: scripts/package --static made no static program that answers"; exit 1; }
+  echo "scripts/package --static: ${archive##*/}, its program static: ok"
+elif [ "${CI:-}" = true ]; then
+  echo "FAIL: no musl here for scripts/package --static"; exit 1
+fi
 
 if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
   # Not on this machine: the package is made, unpacked and run.
