@@ -100,6 +100,7 @@ class OnThisMachine(Bytes):
         carried = {"CET": "x86 feature: IBT, SHSTK" in notes,
                    "branch protection": "AArch64 feature: BTI, PAC" in notes}
         flags = compile_flags()
+        self.assertTrue(flags, "no compile of src/ in compile_commands.json")
         for feature in claims["hardened"] + claims["compiled only"]:
             with self.subTest(feature=feature):
                 if feature in carried:
@@ -183,7 +184,9 @@ def compile_flags():
     a list of its words, the build's own flags included."""
     with open(os.path.join(os.environ["NETTELL_BUILD"], "compile_commands.json")) as f:
         commands = json.load(f)
-    return [shlex.split(entry["command"]) for entry in commands if "/src/" in entry["file"]]
+    sources = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "src", "")
+    return [shlex.split(entry["command"]) for entry in commands
+            if os.path.join(entry["directory"], entry["file"]).startswith(sources)]
 
 
 def expected_trace(target):
