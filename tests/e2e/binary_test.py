@@ -111,17 +111,28 @@ class OnThisMachine(Bytes):
 
     @unittest.skipUnless(os.environ.get("NETTELL_BUILD") and os.environ.get("NETTELL_HARDENING") == "1"
                          and os.environ.get("NETTELL_CHECK_LINKS") == "1", "not a hardened plain build")
-    def test_hardened_as_glibc_on_x86_64_allows(self):
-        # What glibc on x86-64 takes, whatever the configure step says: an
-        # optimised build there has every one of these.
-        if LIBRARY != "glibc" or os.environ["NETTELL_CPU"] != "x86_64" or not any(
-                re.fullmatch(r"-O[1-3s]", word) for word in compile_flags()[0]):
+    def test_compiled_as_a_hardened_glibc_build_for_x86_64(self):
+        # What glibc on x86-64 takes, whatever the configure step says or
+        # the build's own flags chose: each optimised compile of nettell's
+        # sources there has every one of these, the last word of each kind
+        # deciding.
+        flags = compile_flags()
+        if LIBRARY != "glibc" or os.environ["NETTELL_CPU"] != "x86_64" or not flags or not any(
+                re.fullmatch(r"-O[1-3s]?", word) for word in flags[0]):
             self.skipTest("not an optimised glibc build for x86-64")
-        claims = read_claims()
-        for feature in ["stack clash protection", "_GLIBCXX_ASSERTIONS"]:
-            self.assertIn(feature, claims["hardened"])
-        self.assertTrue(any(f.startswith("_FORTIFY_SOURCE=") for f in claims["hardened"]), claims)
-        self.assertIn("CET", claims["hardened"] + claims["compiled only"])
+        for words in flags:
+            last = {}
+            for word in words:
+                for kind, pattern in [("fortify", r"-[DU]_FORTIFY_SOURCE(=.*)?"),
+                                      ("clash", r"-f(no-)?stack-clash-protection"),
+                                      ("assertions", r"-[DU]_GLIBCXX_ASSERTIONS(=.*)?"),
+                                      ("cet", r"-f(no-)?cf-protection(=.*)?")]:
+                    if re.fullmatch(pattern, word):
+                        last[kind] = word
+            self.assertRegex(last.get("fortify", ""), r"^-D_FORTIFY_SOURCE=[23]$", words)
+            self.assertEqual("-fstack-clash-protection", last.get("clash"), words)
+            self.assertRegex(last.get("assertions", ""), r"^-D_GLIBCXX_ASSERTIONS(=1)?$", words)
+            self.assertIn(last.get("cet"), ["-fcf-protection", "-fcf-protection=full"], words)
 
     @unittest.skipUnless(os.environ.get("NETTELL_CHECK_LINKS") == "1", "a sanitized build links its runtime")
     def test_links_nothing_but_the_c_library(self):
