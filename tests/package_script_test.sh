@@ -54,5 +54,15 @@ echo "the README's command, with no network: $(($(date +%s) - started)) s"
   { echo "FAIL: the installed nettell answers differently"; exit 1; }
 [ -f /usr/share/bash-completion/completions/nettell ] && [ -f /usr/share/man/man1/nettell.1.gz ] ||
   { echo "FAIL: the completion or the manual is not installed"; exit 1; }
+# Suggested, not recommended: where bash-completion is installed, as under
+# CI, it loads nettell's completion when the name is first completed.
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  loaded=$(bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader nettell; complete -p nettell')
+  [ "$loaded" = "complete -F _nettell nettell" ] ||
+    { echo "FAIL: bash-completion does not load nettell's completion: $loaded"; exit 1; }
+  echo "bash-completion loads the installed completion: ok"
+elif [ "${CI:-}" = true ]; then
+  echo "FAIL: bash-completion is not installed"; exit 1
+fi
 dpkg -r nettell >/dev/null
 echo "the README's package, installed with apt and no network: ok"
