@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 """scripts/check-release against a good release and damaged copies of it.
 
-    check_release_test.py DIST REBUILT
+    check_release_test.py DIST REBUILT COMMIT
 
-The good release in DIST must pass, every package built again (kept in the
-folder REBUILT, for the rows below). Each row damages one file of a copy of
+The good release in DIST, of COMMIT, must pass, every package built again
+(or kept in the folder REBUILT by the release's own proof, for the rows
+below). Each row damages one file of a copy of
 it in one way, makes SHA256SUMS anew (so that only the checker's own
 checks can see the damage), and expects the checker to exit 1 with its
 FAIL line for that file, saying what is wrong: a check of the file itself
@@ -32,9 +33,9 @@ sys.dont_write_bytecode = True  # no cache of compiled modules beside the source
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import executable  # noqa: E402
 
-if len(sys.argv) < 3:
+if len(sys.argv) < 4:
     sys.exit(__doc__)
-GOOD, REBUILT = sys.argv.pop(1), os.path.abspath(sys.argv.pop(1))
+GOOD, REBUILT, COMMIT = sys.argv.pop(1), os.path.abspath(sys.argv.pop(1)), sys.argv.pop(1)
 VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in os.listdir(GOOD)
                if re.fullmatch(r"nettell-[0-9.]+\.tar\.gz", n))
 SOURCES = "nettell-%s.tar.gz" % VERSION
@@ -258,8 +259,8 @@ def sources_without_commit(entries, headers):
 
 
 def sources_of_another_commit(entries, headers):
-    headers["comment"] = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD~1"], capture_output=True, text=True,
-                                        check=True).stdout.strip()
+    headers["comment"] = subprocess.run(["git", "-C", ROOT, "rev-parse", COMMIT + "~1"], capture_output=True,
+                                        text=True, check=True).stdout.strip()
 
 
 def sources_with_bytecode(entries, headers):
@@ -370,8 +371,7 @@ ROWS = [
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/src/run/main.cc", one_byte_changed)),
      "src/run/main.cc differs from commit"),
     ("a source archive of another commit", SOURCES, lambda p: edit_tar(p, sources_of_another_commit),
-     "not %s" % subprocess.run(["git", "-C", ROOT, "rev-parse", "--short=12", "HEAD"], capture_output=True,
-                                text=True, check=True).stdout.strip()),
+     "not %s" % COMMIT[:12]),
     ("Python's bytecode in the source archive", SOURCES, lambda p: edit_tar(p, sources_with_bytecode),
      "made, not written"),
     ("one file's time changed in the source archive", SOURCES,
@@ -405,14 +405,15 @@ class DamagedReleases(unittest.TestCase):
     def setUpClass(cls):
         # The good release passes, with every package built again, and kept
         # for the rows.
-        result = subprocess.run([CHECKER, "--rebuilt", REBUILT, GOOD], capture_output=True, text=True, timeout=900)
+        result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, GOOD], capture_output=True,
+                                text=True, timeout=900)
         print(result.stdout, file=sys.stderr)
         assert result.returncode == 0, result.stdout + result.stderr
         assert result.stdout.count("the same bytes built again") == len(os.listdir(GOOD)) - 2, result.stdout
 
     def assertRefused(self, dist, name, said, *only):
-        result = subprocess.run([CHECKER, "--rebuilt", REBUILT, dist] + list(only), capture_output=True, text=True,
-                                timeout=600)
+        result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, dist] + list(only),
+                                capture_output=True, text=True, timeout=600)
         lines = [line for line in result.stderr.splitlines() if line.startswith("check-release: FAIL: ")]
         self.assertEqual(1, result.returncode, result.stdout + result.stderr)
         self.assertEqual(1, len(lines), result.stderr)

@@ -58,7 +58,7 @@ for package in "$work"/again/*; do
 done
 echo "built again as $(id -un) in another folder: $(ls "$work/again" | tr '\n' ' ')the same bytes"
 
-python3 tests/check_release_test.py "$dist" "$work/rebuilt"
+python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released"
 # The refusals, as this user: git works only in a repository of theirs.
 chown -R "$(id -u):$(id -g)" "$work/nettell"
 
