@@ -121,7 +121,7 @@ echo "my notes" >"$work/listed/notes.txt"
 refused "into an earlier release with a file of someone else's listed in SHA256SUMS" notes.txt "$work/listed" \
   "$release" -o "$work/listed"
 mkdir "$work/sums-only"
-echo "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef  backup.img" >"$work/sums-only/SHA256SUMS"
+printf '0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef *backup.img\r\n' >"$work/sums-only/SHA256SUMS"
 refused "into a folder holding someone else's SHA256SUMS alone" SHA256SUMS "$work/sums-only" "$release" -o "$work/sums-only"
 cp -r "$dist" "$work/crlf"
 sed -i 's/$/\r/' "$work/crlf/SHA256SUMS"
