@@ -182,17 +182,12 @@ class Checks(unittest.TestCase):
                     self.assertFault(said, checker.check_members, members, expected, {"usr/bin/nettell"})
 
     def test_lintian_warnings_refuse(self):
-        # A package that lintian passes, and the same with a warning alone:
-        # its manual taken out (no-manual-page).
+        # A package with one warning alone: its manual taken out
+        # (no-manual-page). The same package with its manual passes lintian
+        # in the test below, which then fails on its program's run.
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
-        for what, manual, said in [("clean", True, None), ("a warning", False, "lintian")]:
-            with self.subTest(what):
-                deb = self.package(manual)
-                if said is None:
-                    checker.check_lintian(deb, self.work)
-                else:
-                    self.assertFault(said, checker.check_lintian, deb, self.work)
+        self.assertFault("no-manual-page", checker.check_lintian, self.package(False), self.work)
 
     def test_the_debian_program_is_run(self):
         # A package that passes every check of its make-up, but whose
