@@ -97,7 +97,7 @@ def without_gnu_stack(path):
 
 
 def without_flags_1_now(path):
-    """The NOW bit (1, as the ELF specification gives DF_1_NOW) cleared in
+    """The NOW bit (DF_1_NOW, whose value is 1 in the ELF format) cleared in
     FLAGS_1, leaving BIND_NOW to DT_FLAGS or DT_BIND_NOW; the entry is found
     by readelf's offsets and tag."""
     header, sections, dynamic = readelf("-h", path), readelf("-S", path), readelf("-d", path)

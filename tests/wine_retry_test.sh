@@ -10,29 +10,13 @@ retry=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A stand-in: fails silently, or as start.exe does, for its first FAILS runs,
-# then writes TEXT (printf's format) and ends with STATUS. Counts its runs.
-cat >"$work/stand-in" <<'EOF'
-#!/bin/sh
-runs=$(($(cat "$COUNT") + 1))
-echo $runs >"$COUNT"
-if [ $runs -le "$FAILS" ]; then
-  [ "$HOW" = silent ] && exit 53
-  printf 'Application could not be started, or no application associated with the specified file.\r\nShellExecuteEx failed: Internal error.\r\n\r\n'
-  exit 1
-fi
-printf "$TEXT"
-printf 'said on standard error\n' >&2
-exit "$STATUS"
-EOF
-chmod +x "$work/stand-in"
 
 failures=0
 # check NAME HOW FAILS TEXT STATUS WANT_STATUS WANT_OUTPUT WANT_RUNS
 check() {
   echo 0 >"$work/count"
   : >"$work/retries"
-  COUNT=$work/count HOW=$2 FAILS=$3 TEXT=$4 STATUS=$5 NETTELL_RETRY_LOG=$work/retries sh "$retry" "$work/stand-in" \
+  COUNT=$work/count HOW=$2 FAILS=$3 TEXT=$4 STATUS=$5 NETTELL_RETRY_LOG=$work/retries sh "$retry" sh "$(dirname "$0")/wine_stand_in.sh" \
     >"$work/out" 2>"$work/err"
   local status=$? runs
   runs=$(cat "$work/count")

@@ -16,28 +16,13 @@ os.environ["NETTELL_PLATFORM"] = "windows"
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import resolver_test  # noqa: E402
 
-# Fails silently, or as Wine's start.exe does, for its first FAILS runs,
-# then writes TEXT and ends with STATUS. Counts its runs in COUNT.
-STAND_IN = r"""#!/bin/sh
-runs=$(($(cat "$COUNT") + 1))
-echo $runs >"$COUNT"
-if [ $runs -le "$FAILS" ]; then
-  [ "$HOW" = silent ] && exit 53
-  printf 'Application could not be started, or no application associated with the specified file.\r\n'
-  exit 1
-fi
-printf "$TEXT"
-exit "$STATUS"
-"""
+# A program that fails as Wine does when it does not start one, as told.
+STAND_IN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "wine_stand_in.sh")
 
 
 class Retry(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.TemporaryDirectory()
-        self.program = os.path.join(self.work.name, "stand-in")
-        with open(self.program, "w") as f:
-            f.write(STAND_IN)
-        os.chmod(self.program, 0o755)
         self.count = os.path.join(self.work.name, "count")
         self.log = os.path.join(self.work.name, "retries")
 
@@ -54,9 +39,9 @@ class Retry(unittest.TestCase):
         try:
             if to_file:
                 with tempfile.TemporaryFile() as output:
-                    result = resolver_test.run_program([self.program], stdout=output, stderr=subprocess.DEVNULL)
+                    result = resolver_test.run_program(["sh", STAND_IN], stdout=output, stderr=subprocess.DEVNULL)
             else:
-                result = resolver_test.run_program([self.program], capture_output=True)
+                result = resolver_test.run_program(["sh", STAND_IN], capture_output=True)
         finally:
             del os.environ["NETTELL_RETRY_LOG"]
         with open(self.count) as f, open(self.log) as g:
