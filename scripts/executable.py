@@ -8,7 +8,12 @@ by the tests; needs nothing but Python.
     hardening_faults(info)       # [] or what a hardened program lacks
 """
 
+import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import platforms  # noqa: E402
 
 # ELF
 ET_EXEC, ET_DYN = 2, 3
@@ -18,10 +23,17 @@ PF_X = 1
 DT_NULL, DT_NEEDED, DT_STRTAB, DT_STRSZ, DT_BIND_NOW, DT_FLAGS, DT_FLAGS_1 = 0, 1, 5, 10, 24, 30, 0x6FFFFFFB
 DF_BIND_NOW, DF_1_NOW, DF_1_PIE = 0x8, 0x1, 0x08000000
 SHT_DYNSYM = 11
-ELF_MACHINES = {3: "i386", 22: "s390x", 62: "x86_64", 183: "aarch64", 243: "riscv64", 40: "arm", 21: "ppc64"}
+
+# Each CPU's number in the program's header, named as the table of builds
+# names the CPU.
+def machines(system):
+    return {row.machine: row.cpu for row in platforms.rows() if row.os == system}
+
+
+ELF_MACHINES = machines("linux")
 
 # PE
-PE_MACHINES = {0x14C: "i386", 0x8664: "x86_64", 0xAA64: "aarch64"}
+PE_MACHINES = machines("windows")
 DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA = 0x40, 0x100, 0x20
 IMAGE_DIRECTORY_ENTRY_BASERELOC = 5
 
@@ -37,6 +49,7 @@ class Elf:
         self.bits = 64 if data[4] == 2 else 32
         self.order = "<" if data[5] == 1 else ">"
         self.type, machine = self.unpack("HH", 16)
+        self.machine = machine
         self.cpu = ELF_MACHINES.get(machine, "machine %d" % machine)
         if self.bits == 64:
             phoff, shoff = self.unpack("QQ", 32)
@@ -145,6 +158,7 @@ class Pe:
         if data[header : header + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
         machine = struct.unpack_from("<H", data, header + 4)[0]
+        self.machine = machine
         self.cpu = PE_MACHINES.get(machine, "machine %#x" % machine)
         optional = header + 24
         magic = struct.unpack_from("<H", data, optional)[0]

@@ -95,8 +95,10 @@ class Checks(unittest.TestCase):
             ("i386", "nettell_1.0.0_i386.deb", None),
             ("aarch64", "nettell_1.0.0_amd64.deb", "is a 64-bit aarch64 program, not a 64-bit x86_64 one"),
             ("x86_64", "nettell-1.0.0-aarch64-static.tar.gz", "is a 64-bit x86_64 program, not a 64-bit aarch64"),
-            ("i386", "nettell_1.0.0_amd64.deb", "is a 32-bit i386 program"),
-            ("x86_64", "nettell_1.0.0_i386.deb", "is a 64-bit x86_64 program, not a 32-bit i386 one"),
+            ("i386", "nettell_1.0.0_amd64.deb", "is a 32-bit i686 program"),
+            ("x86_64", "nettell_1.0.0_i386.deb", "is a 64-bit x86_64 program, not a 32-bit i686 one"),
+            ("x86_64", "nettell_1.0.0_s390x.deb", "is a 64-bit x86_64 program, not a 64-bit s390x one"),
+            ("aarch64", "nettell-1.0.0-x86_64-static.tar.gz", "is a 64-bit aarch64 program, not a 64-bit x86_64"),
         ]
         for cpu, name, said in rows:
             with self.subTest(cpu=cpu, package=name):

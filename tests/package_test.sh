@@ -33,14 +33,15 @@ for field in Package Version Maintainer Description Depends Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "FAIL: no $field in $deb"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || { echo "FAIL: Depends is not libc6"; exit 1; }
-# The package is for the CPU its program is built for, by Debian's name.
-case $(readelf -h "$build/nettell" | sed -n 's/^ *Machine: *//p') in
-  *X86-64) cpu=amd64 ;;
-  AArch64) cpu=arm64 ;;
-  *80386) cpu=i386 ;;
-  *S/390) cpu=s390x ;;
-  *) cpu="a CPU this test does not know" ;;
-esac
+# The package is for the CPU its program is built for, by Debian's name: the
+# glibc row of the table of builds whose CPU number is the ELF header's.
+program=$build/nettell
+order=little
+[ "$(od -An -tu1 -j5 -N1 "$program" | tr -d ' ')" = 2 ] && order=big
+machine=$(od -An -tu2 -j18 -N2 --endian="$order" "$program" | tr -d ' ')
+cpu=$(awk -v machine="$machine" '!/^#/ && $7 == "glibc" && $8 == "linux" && $4 == machine { print $3; exit }' \
+  "$(dirname "$0")/../platforms.txt")
+[ -n "$cpu" ] || cpu="a CPU the table of builds does not know (ELF machine $machine)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$cpu" ] ||
   { echo "FAIL: Architecture $(dpkg-deb -f "$deb" Architecture), for a program for $cpu"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ] && [ -z "$(dpkg-deb -f "$deb" Recommends)" ] ||

@@ -10,6 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/bin"
 cp "$root/scripts/test-all" "$work/tree/scripts/"
+cp "$root/platforms.txt" "$work/tree/"
 printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-dependencies"
 chmod +x "$work/tree/scripts/install-dependencies"
 # cmake: configures and builds any preset but those in NO_CONFIGURE.

@@ -39,17 +39,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import executable  # noqa: E402
 import brief_result  # noqa: E402
 
-# Each CPU as CMake names it, and as the ELF header names its machine.
-ELF_MACHINES = {
-    "x86_64": "x86_64",
-    "aarch64": "aarch64",
-    "i386": "i386",
-    "i686": "i386",
-    "s390x": "s390x",
-    "armv7l": "arm",
-    "arm": "arm",
-    "riscv64": "riscv64",
-}
+import platforms  # noqa: E402
+
+# Each CPU as CMake names it, with its number in the program's header, its
+# word size and byte order, from the table of builds.
+CPUS = {(row.os, row.cpu): (row.machine, row.bits, "<" if row.order == "little" else ">")
+        for row in platforms.rows()}
 # The C library's own name for itself, which a dynamic program needs.
 SONAMES = {"glibc": "libc.so.6", "musl": "libc.so"}
 PROGRAM = executable.read(NETTELL)
@@ -79,9 +74,11 @@ class OnThisMachine(Bytes):
         self.assertEqual(0, result.returncode)
 
     def test_built_for_the_cpu(self):
-        cpu = os.environ["NETTELL_CPU"]
-        self.assertIn(cpu, ELF_MACHINES, "a CPU these tests do not know")
-        self.assertEqual(ELF_MACHINES[cpu], PROGRAM.cpu)
+        system = "windows" if isinstance(PROGRAM, executable.Pe) else "linux"
+        cpu = (system, os.environ["NETTELL_CPU"])
+        self.assertIn(cpu, CPUS, "a CPU the table of builds does not know")
+        order = getattr(PROGRAM, "order", "<")  # Windows is little-endian
+        self.assertEqual(CPUS[cpu], (PROGRAM.machine, PROGRAM.bits, order))
 
     @unittest.skipIf(os.environ.get("NETTELL_HARDENING") == "0", "the user turned hardening off")
     def test_hardened(self):

@@ -57,7 +57,7 @@ def elf_machine(path):
 def musl_version():
     """musl's version, as the dynamic loader of the programs' CPU prints it."""
     machine = elf_machine(NETTELL)
-    for loader in sorted(glob.glob("/usr/lib/*-linux-musl/libc.so")):
+    for loader in sorted(glob.glob("/usr/lib/*-linux-musl*/libc.so")):
         if elf_machine(loader) == machine:
             banner = subprocess.run(EMULATOR + [loader], capture_output=True, timeout=60).stderr
             return re.search(rb"Version ([0-9.]+)", banner).group(1).decode()
