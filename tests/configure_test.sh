@@ -40,13 +40,13 @@ stops "Windows with its Wine misnamed" "its runner, /nonexistent/wine, does not 
 stops "Windows with a Wine that runs nothing" "its runner, /bin/false, does not run its programs" \
   cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DNETTELL_WINE=/bin/false
 stops "arm64 with its QEMU misnamed" "its runner, /nonexistent/qemu, does not run its programs" \
-  cmake -S . -B "$build" --toolchain cmake/aarch64-linux-gnu.cmake -DNETTELL_QEMU=/nonexistent/qemu
+  cmake --preset arm64 -B "$build" -DNETTELL_QEMU=/nonexistent/qemu
 # QEMU hidden under a file that cannot run, in a mount namespace of its own
 # (root only, as CI runs).
 if [ "$(id -u)" -eq 0 ]; then
   : >"$work/not-a-program"
   stops "arm64 without QEMU" "its runner is not found (NETTELL_QEMU)" unshare -m sh -c \
-    'mount --bind "$0" "$(command -v qemu-aarch64-static)" && exec cmake -S . -B "$1" --toolchain cmake/aarch64-linux-gnu.cmake' \
+    'mount --bind "$0" "$(command -v qemu-aarch64-static)" && exec cmake --preset arm64 -B "$1"' \
     "$work/not-a-program" "$build"
 fi
 exit "$failures"
