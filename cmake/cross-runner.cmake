@@ -5,11 +5,10 @@
 #   qemu-CPU        QEMU's user mode (qemu-CPU-static, called directly: no
 #                   binfmt registration is needed), over the CPU's C library
 #                   in the machine's multiarch tree (libc6:ARCH, as on that
-#                   CPU's Debian) where it is installed, or else the cross
-#                   toolchain's own under /usr/TRIPLET, the one the program
-#                   was linked against (its loader and libraries found there
-#                   first: where Debian's C library for the CPU cannot be
-#                   installed here)
+#                   CPU's Debian) where it is installed; else over the cross
+#                   toolchain's own, the one the program was linked against,
+#                   with /usr/TRIPLET as the root where QEMU looks for the
+#                   loader and libraries first
 #   native/qemu-CPU the first where the kernel runs 32-bit x86 programs, the
 #                   second where it refuses them
 #

@@ -44,6 +44,7 @@ ZIP = "nettell-%s-windows-x86_64.zip" % VERSION
 ZIP_X86 = "nettell-%s-windows-x86.zip" % VERSION
 DEB = "nettell_%s_amd64.deb" % VERSION
 DEB_I386 = "nettell_%s_i386.deb" % VERSION
+DEB_S390X = "nettell_%s_s390x.deb" % VERSION
 TOP = "nettell-%s/" % VERSION
 
 
@@ -352,15 +353,19 @@ ROWS = [
      "names no commit"),
     # What the checks of a release's own make-up catch.
     ("the i386 program in the amd64 package", DEB,
-     lambda p: edit_deb(p, deb_program(lambda d: package_program(DEB_I386))), "is a 32-bit i386 program"),
+     lambda p: edit_deb(p, deb_program(lambda d: package_program(DEB_I386))), "is a 32-bit i686 program"),
     ("the 32-bit program in the 64-bit Windows ZIP", ZIP,
      lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", lambda d: package_program(ZIP_X86))),
-     "is a 32-bit i386 program"),
+     "is a 32-bit i686 program"),
     ("a dependency on a C library that does not exist yet", DEB, lambda p: edit_deb(p, deb_depends("libc6 (>= 9.99)")),
      "where dpkg-shlibdeps finds"),
     ("a dependency on a package that does not exist", DEB,
      lambda p: edit_deb(p, deb_depends("libc6 (>= 2.34), nettell-helper-that-does-not-exist")),
      "where dpkg-shlibdeps finds"),
+    # s390x's C library cannot be installed here: its needs come from the
+    # data of Debian's package of it, downloaded.
+    ("an s390x package that asks an older C library than its program needs", DEB_S390X,
+     lambda p: edit_deb(p, deb_depends("libc6 (>= 2.17)")), "where dpkg-shlibdeps finds"),
     ("a program linked lazily", DEB, lambda p: edit_deb(p, deb_program(bound_lazily)), "bound lazily"),
     ("a static program that is not position-independent", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", not_position_independent)),
