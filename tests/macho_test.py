@@ -8,12 +8,18 @@ looks hosts up with the plain calls, as macOS has no reentrant ones.
 Usage: macho_test.py PROGRAM arm64|x86_64
 """
 
+import os
 import struct
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import platforms  # noqa: E402
+
 PROGRAM, ARCH = sys.argv[1], sys.argv[2]
-CPU_TYPES = {"arm64": 0x0100000C, "x86_64": 0x01000007}
+# Each macOS CPU's number in the Mach-O header, by the table of builds.
+CPU_TYPES = {row.cpu: row.machine for row in platforms.rows() if row.os == "macos"}
 LC_LOAD_DYLIB, LC_LOAD_WEAK_DYLIB, LC_REEXPORT_DYLIB = 0xC, 0x80000018, 0x8000001F
 MH_PIE = 0x200000  # the loader places the program at a random address
 

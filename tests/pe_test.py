@@ -16,10 +16,12 @@ import unittest
 sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 import executable  # noqa: E402
+import platforms  # noqa: E402
 
 PROGRAM, CPU, VERSION = sys.argv[1:4]
 del sys.argv[1:4]
-MACHINES = {"aarch64": 0xAA64, "ARM64": 0xAA64, "x86_64": 0x8664, "AMD64": 0x8664, "i686": 0x14C, "i386": 0x14C}
+# Each Windows CPU's number in the PE header, by the table of builds.
+MACHINES = {row.cpu: row.machine for row in platforms.rows() if row.os == "windows"}
 CONSOLE = 3  # IMAGE_SUBSYSTEM_WINDOWS_CUI
 ALLOWED = {"kernel32.dll", "wsock32.dll", "msvcrt.dll"}
 
