@@ -24,6 +24,12 @@ COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "libc", "os", "too
 Platform = collections.namedtuple("Platform", COLUMNS)
 
 
+def version():
+    """The version, as CMakeLists.txt's project() gives it."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(nettell VERSION ([0-9.]+)", f.read()).group(1)
+
+
 def rows(path=TABLE):
     """Every row, in the table's order."""
     found = []
@@ -131,7 +137,7 @@ def building_table(table):
     lines = ["| build | CPU | C library | its programs run here | a release holds | Debian packages it needs |",
              "|---|---|---|---|---|---|"]
     for row in table:
-        shipped = package_name(row, "1.0.0") or "nothing"
+        shipped = package_name(row, version()) or "nothing"
         packages = ", ".join("`%s`" % p.replace(":deb", " (its .deb, not installed)").rstrip("?")
                              for p in row.packages)
         lines.append("| %s | %s, %d-bit, %s-endian | %s | %s | %s | %s |" % (
@@ -159,6 +165,16 @@ def linux_cpus(table):
     return [".\\\" the CPUs of platforms.txt",
             "for %s and %s Linux as for x86-64, and for 64-bit, 32-bit and ARM64 Windows" % (
                 ", ".join(arches[:-1]), arches[-1])]
+
+
+def readme_list(table):
+    def cpus(kind):
+        arches = [row.arch for row in table if row.ships == kind]
+        return ", ".join(arches[:-1]) + " or " + arches[-1] if len(arches) > 1 else arches[0]
+    return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), version()),
+            "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (cpus("static"),
+                                                                                            version()),
+            "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), version())]
 
 
 def replace_block(text, begin, end, lines, path):
@@ -189,7 +205,8 @@ def generated(table):
     """{path from the root: the content it must have}."""
     files = {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n"}
     markdown = ("<!-- from platforms.txt: scripts/platforms.py write -->", "<!-- end -->")
-    for path, make in [("docs/building.md", building_table), ("docs/differences.md", libc_header)]:
+    for path, make in [("README.md", readme_list), ("docs/building.md", building_table),
+                       ("docs/differences.md", libc_header)]:
         with open(os.path.join(ROOT, path)) as f:
             files[path] = replace_block(f.read(), markdown[0], markdown[1], make(table), path)
     with open(os.path.join(ROOT, "docs/releasing.md")) as f:

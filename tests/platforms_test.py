@@ -47,14 +47,14 @@ class Table(unittest.TestCase):
                     self.assertEqual([row], shipped)
 
     def test_a_row_changed_is_out_of_step(self):
-        changed = [row._replace(description=row.description + " changed") if row.name == "armhf" else row
+        changed = [row._replace(description=row.description + " changed") if row is ROWS[-1] else row
                    for row in ROWS]
         written = platforms.generated(changed)
         with open(os.path.join(ROOT, "CMakePresets.json")) as presets:
             self.assertNotEqual(presets.read(), written["CMakePresets.json"])
         dropped = [row for row in ROWS if row.name != "s390x"]
         written = platforms.generated(dropped)
-        for path in ["docs/building.md", "docs/releasing.md", "docs/differences.md", "man/nettell.1"]:
+        for path in ["README.md", "docs/building.md", "docs/releasing.md", "docs/differences.md", "man/nettell.1"]:
             with open(os.path.join(ROOT, path)) as current:
                 self.assertNotEqual(current.read(), written[path], path)
 
