@@ -41,8 +41,12 @@ foreach(tool cc ar ranlib)
   if(tool STREQUAL "cc")
     # Without an optimisation flag, zig adds the undefined-behaviour checks,
     # whose check of calls through function pointers wants C++ type
-    # information from a C++ library: left out.
-    set(command "cc -target ${NETTELL_ZIG_TARGET} -fno-sanitize=function")
+    # information from a C++ library: left out. And zig builds the C
+    # runtime it links (mingw-w64's for Windows: a minute of CPU) once for
+    # each optimisation mode: -O2 unless the command asks otherwise, so
+    # that the configure step's checks, which ask for none, link with the
+    # runtime that the optimised build then takes from the cache.
+    set(command "cc -target ${NETTELL_ZIG_TARGET} -fno-sanitize=function -O2")
   else()
     set(command ${tool})
   endif()
