@@ -62,5 +62,10 @@ ZIG_GLOBAL_CACHE_DIR='${NETTELL_ZIG_HOME}/cache' ZIG_LOCAL_CACHE_DIR='${NETTELL_
 endforeach()
 file(LOCK ${NETTELL_ZIG_HOME}/install.lock RELEASE)
 set(CMAKE_CXX_COMPILER ${NETTELL_ZIG_HOME}/cc-${NETTELL_ZIG_TARGET})
+# zig builds the C runtime once for a link of sources and again for a link
+# of objects alone, as every later link is. With the target named to CMake,
+# CMake learns which compiler this is from an object file alone (as it does
+# for any compiler given a target), so the runtime is built once.
+set(CMAKE_CXX_COMPILER_TARGET ${NETTELL_ZIG_TARGET})
 set(CMAKE_AR ${NETTELL_ZIG_HOME}/ar-${NETTELL_ZIG_TARGET} CACHE FILEPATH "")
 set(CMAKE_RANLIB ${NETTELL_ZIG_HOME}/ranlib-${NETTELL_ZIG_TARGET} CACHE FILEPATH "")
