@@ -10,7 +10,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/bin"
 cp "$root/scripts/test-all" "$work/tree/scripts/"
-cp "$root/platforms.txt" "$work/tree/"
+# The table of builds: three rows, whose seconds say which runs first.
+cat >"$work/tree/platforms.txt" <<'TABLE'
+# name cpu arch machine bits order libc os toolchain triplet runs ships seconds packages description
+short x86_64 amd64 62 64 little glibc linux - - native none 5 g++ the shortest
+long x86_64 amd64 62 64 little glibc linux - - native none 300 g++ the longest
+middle x86_64 amd64 62 64 little glibc linux - - native none 40 g++ between
+TABLE
 printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-dependencies"
 chmod +x "$work/tree/scripts/install-dependencies"
 # cmake: configures and builds any preset but those in NO_CONFIGURE.
@@ -38,11 +44,17 @@ chmod +x "$work/bin/cmake" "$work/bin/ctest"
 
 failures=0
 # check NAME WANT_STATUS WANT_SUMMARY PRESET...: with FAILING, NO_CONFIGURE
-# and RETRIED as set by the caller.
+# and RETRIED as set by the caller; with ALL=1, scripts/test-all names no
+# preset, and those given are the ones it must run.
 check() {
   local name=$1 want_status=$2 want_summary=$3 status summary preset
   shift 3
-  PATH=$work/bin:$PATH "$work/tree/scripts/test-all" "$@" >"$work/out" 2>&1
+  # ALL=1 names none, and expects the presets given.
+  if [ "${ALL:-}" = 1 ]; then
+    PATH=$work/bin:$PATH "$work/tree/scripts/test-all" >"$work/out" 2>&1
+  else
+    PATH=$work/bin:$PATH "$work/tree/scripts/test-all" "$@" >"$work/out" 2>&1
+  fi
   status=$?
   summary=$(grep '^test-all: [0-9]* presets' "$work/out" | sed 's/; [0-9]* min [0-9]* s$//')
   if [ $status -ne "$want_status" ] || [ "$summary" != "test-all: $want_summary" ]; then
@@ -79,4 +91,16 @@ RETRIED="" check "programs only read" 0 \
   a unrun
 NETTELL_LANES=1 FAILING=a check "one lane" 1 \
   "1 presets passed, 1 failed (a); 4 tests run; 0 programs run again where Wine did not start them" a b
+# Named none: every row of the table, the longest first.
+ALL=1 NETTELL_LANES=1 check "every build of the table" 0 \
+  "3 presets passed, 0 failed; 6 tests run; 0 programs run again where Wine did not start them" short long middle
+order=$(sed -n 's/^== //p' "$work/out" | tr '\n' ' ')
+[ "$order" = "long middle short " ] || { echo "FAIL: run in the order '$order', not the longest first"; failures=$((failures + 1)); }
+# A table of no builds is no pass.
+sed -i '/^[a-z]/d' "$work/tree/platforms.txt"
+if PATH=$work/bin:$PATH "$work/tree/scripts/test-all" >"$work/out" 2>&1; then
+  echo "FAIL: a table of no builds passed"; failures=$((failures + 1))
+else
+  echo "ok: a table of no builds fails"
+fi
 [ $failures -eq 0 ] || exit 1
