@@ -111,6 +111,11 @@ class Checks(unittest.TestCase):
                 else:
                     self.assertFault(said, checker.check_program_file, self.programs[cpu], name, False)
 
+    def test_a_package_no_build_of_the_table_makes(self):
+        # Listed in the documentation, but for a CPU that no row ships.
+        self.assertFault("no build that platforms.txt says a release holds makes", checker.check_file,
+                         "nettell_1.0.0_mips64el.deb", {"nettell_1.0.0_mips64el.deb": []})
+
     def test_each_program_is_run(self):
         # Stand-ins that answer for localhost and /? as told.
         rows = [
