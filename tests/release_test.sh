@@ -139,6 +139,12 @@ if [ "$(id -u)" -eq 0 ]; then
   refused "without QEMU, into an earlier release" qemu-user-static "$work/earlier" unshare -m sh -c \
     'mount --bind "$1" "$(command -v qemu-aarch64-static)" && exec "$0" -o "$2"' \
     "$release" "$work/not-a-program" "$work/earlier"
+  # The downloaded C library package that gives a package its dependencies
+  # where the CPU's cannot be installed, hidden under an empty folder.
+  mkdir "$work/no-downloads"
+  refused "without the downloaded C library, into an earlier release" "downloaded into /var/cache/nettell" \
+    "$work/earlier" unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && exec "$0" -o "$2"' \
+    "$release" "$work/no-downloads" "$work/earlier"
 fi
 
 help=$("$release" --help) && grep -q -- "-o, --output FOLDER" <<<"$help" || { echo "FAIL: no --help"; exit 1; }
