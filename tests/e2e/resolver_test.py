@@ -44,6 +44,11 @@ LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
 # Under a slow wrapper, or Wine, some sweeps take a sample.
 SAMPLED = bool(os.environ.get("NETTELL_WRAPPER")) or WINDOWS
+# Each case writes to a pipe and again to a file, but under a slow wrapper
+# (valgrind) or QEMU, where a POSIX program takes the same paths to either
+# on every CPU: to a pipe alone there, but for the tests that ask for both.
+# Windows, whose console writes a file otherwise, writes both under Wine.
+ONE_OUTPUT = bool(os.environ.get("NETTELL_WRAPPER")) or (bool(EMULATOR) and not WINDOWS)
 # The program that gives the platform's own answers (run under EMULATOR).
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
 
@@ -370,10 +375,8 @@ class Bytes(unittest.TestCase):
             self.fail(difference(expected, actual))
 
     def assertRun(self, arguments, expected, status, outputs=None):
-        # Written to a pipe and to a file. Under a wrapper (valgrind), whose
-        # runs are slow, to a pipe alone: the run takes the same paths to
-        # either, but for the tests that ask for both.
-        for to_file in outputs or ((False,) if os.environ.get("NETTELL_WRAPPER") else (False, True)):
+        # Written to a pipe and to a file, or to a pipe alone (ONE_OUTPUT).
+        for to_file in outputs or ((False,) if ONE_OUTPUT else (False, True)):
             with self.subTest(arguments=arguments, to_file=to_file):
                 output, code = run_nettell(*arguments, to_file=to_file)
                 self.assertBytes(expected, without_references(output))
