@@ -134,10 +134,11 @@ def runs_text(runs):
 
 
 def building_table(table):
+    release = version()
     lines = ["| build | CPU | C library | its programs run here | a release holds | Debian packages it needs |",
              "|---|---|---|---|---|---|"]
     for row in table:
-        shipped = package_name(row, version()) or "nothing"
+        shipped = package_name(row, release) or "nothing"
         packages = ", ".join("`%s`" % p.replace(":deb", " (its .deb, not installed)").rstrip("?")
                              for p in row.packages)
         lines.append("| %s | %s, %d-bit, %s-endian | %s | %s | %s | %s |" % (
@@ -147,7 +148,7 @@ def building_table(table):
 
 def release_names(table, kind, text):
     names = [package_name(row) for row in table if row.ships == kind]
-    return ["%s (%s)" % (", ".join(names), text)]
+    return "%s (%s)" % (", ".join(names), text)
 
 
 def libc_header(table):
@@ -171,10 +172,10 @@ def readme_list(table):
     def cpus(kind):
         arches = [row.arch for row in table if row.ships == kind]
         return ", ".join(arches[:-1]) + " or " + arches[-1] if len(arches) > 1 else arches[0]
-    return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), version()),
-            "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (cpus("static"),
-                                                                                            version()),
-            "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), version())]
+    release = version()
+    return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), release),
+            "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (cpus("static"), release),
+            "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), release)]
 
 
 def replace_block(text, begin, end, lines, path):
@@ -196,7 +197,7 @@ def release_block(text, table, path):
     for line in match.group(2).splitlines():
         for suffix, kind in kinds:
             if not line.startswith(" ") and suffix in line.split(" (")[0]:
-                line = release_names(table, kind, line.split(" (", 1)[1][:-1])[0]
+                line = release_names(table, kind, line.split(" (", 1)[1][:-1])
         lines.append(line)
     return text[: match.start(2)] + "".join(line + "\n" for line in lines) + text[match.end(2):]
 
