@@ -96,6 +96,17 @@ ALL=1 NETTELL_LANES=1 check "every build of the table" 0 \
   "3 presets passed, 0 failed; 6 tests run; 0 programs run again where Wine did not start them" short long middle
 order=$(sed -n 's/^== //p' "$work/out" | tr '\n' ' ')
 [ "$order" = "long middle short " ] || { echo "FAIL: run in the order '$order', not the longest first"; failures=$((failures + 1)); }
+# A lane that ends while another is writing its status: the window between
+# the status file's opening and its line widened to a second, in every lane.
+sed -i 's/^\( *\)echo \("$status .*"\) >"$work\/$preset.done"$/\1{ sleep 1; echo \2; } >"$work\/$preset.done"/' \
+  "$work/tree/scripts/test-all"
+if ! grep -q 'sleep 1; echo' "$work/tree/scripts/test-all"; then
+  echo "FAIL: no status line found to widen its window"; failures=$((failures + 1))
+fi
+FAILING="a c" check "two fail while another writes its status" 1 \
+  "1 presets passed, 2 failed (a c); 6 tests run; 0 programs run again where Wine did not start them" a b c
+FAILING="" check "all pass while another writes its status" 0 \
+  "4 presets passed, 0 failed; 8 tests run; 0 programs run again where Wine did not start them" a b c d
 # A table of no builds is no pass.
 sed -i '/^[a-z]/d' "$work/tree/platforms.txt"
 if PATH=$work/bin:$PATH "$work/tree/scripts/test-all" >"$work/out" 2>&1; then
