@@ -98,7 +98,7 @@ order=$(sed -n 's/^== //p' "$work/out" | tr '\n' ' ')
 [ "$order" = "long middle short " ] || { echo "FAIL: run in the order '$order', not the longest first"; failures=$((failures + 1)); }
 # A lane that ends while another is writing its status: the window between
 # the status file's opening and its line widened to a second, in every lane.
-sed -i 's/^\( *\)echo \("$status .*"\) >"$work\/$preset.done"$/\1{ sleep 1; echo \2; } >"$work\/$preset.done"/' \
+sed -i 's/^\( *\)echo \("$status .*"\) \(>"$work\/$preset.done[.a-z]*"\)$/\1{ sleep 1; echo \2; } \3/' \
   "$work/tree/scripts/test-all"
 if ! grep -q 'sleep 1; echo' "$work/tree/scripts/test-all"; then
   echo "FAIL: no status line found to widen its window"; failures=$((failures + 1))
