@@ -1,211 +1,187 @@
 # SPDX-License-Identifier: MIT
-"""What a program file says of itself, read from its bytes: the CPU and
-word size it is built for, what it loads, and how it is hardened. ELF (any
-CPU, either byte order) and PE (Windows). Used by scripts/check-release and
-by the tests; needs nothing but Python.
+"""What a program file says of itself, as LLVM's llvm-readobj reads it: ELF of
+any CPU and either byte order, PE (Windows) and Mach-O (macOS). Used by
+scripts/check-release and the tests.
 
-    info = read(path_or_bytes)   # an Elf or a Pe
-    hardening_faults(info)       # [] or what a hardened program lacks
+    program = read(path)        # a Program
+    hardening_faults(program)   # [] or what a hardened program lacks
+    rows_of(program, rows)      # the rows of platforms.txt it is built for
+
+    scripts/executable.py PROGRAM   prints those rows: name, arch and libc
+
+Output the reader does not recognise is an error, not a guess.
 """
 
+import collections
 import os
-import struct
+import re
+import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import platforms  # noqa: E402
-
-# ELF
-ET_EXEC, ET_DYN = 2, 3
-PT_DYNAMIC, PT_INTERP = 2, 3
-PT_GNU_STACK, PT_GNU_RELRO = 0x6474E551, 0x6474E552
-PF_X = 1
-DT_NULL, DT_NEEDED, DT_STRTAB, DT_STRSZ, DT_BIND_NOW, DT_FLAGS, DT_FLAGS_1 = 0, 1, 5, 10, 24, 30, 0x6FFFFFFB
-DF_BIND_NOW, DF_1_NOW, DF_1_PIE = 0x8, 0x1, 0x08000000
-SHT_DYNSYM = 11
-
-# Each CPU's number in the program's header, named as the table of builds
-# names the CPU.
-def machines(system):
-    return {row.machine: row.cpu for row in platforms.rows() if row.os == system}
-
-
-ELF_MACHINES = machines("linux")
-
-# PE
-PE_MACHINES = machines("windows")
-DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA = 0x40, 0x100, 0x20
-IMAGE_DIRECTORY_ENTRY_BASERELOC = 5
+READOBJ = "llvm-readobj-14"
+OPTIONS = {
+    "elf": ["--file-headers", "--program-headers", "--dynamic-table", "--needed-libs", "--dyn-syms",
+            "--notes", "--arch-specific", "--string-dump=.interp"],
+    "coff": ["--file-headers", "--coff-imports"],
+    "mach-o": ["--file-headers", "--needed-libs", "--symbols"],
+}
+Program = collections.namedtuple("Program", [
+    "format",      # elf, coff or mach-o
+    "machine",     # the CPU's number in the header: ELF e_machine, PE Machine, Mach-O cputype
+    "bits", "order", "abi",  # the word size, the byte order; hard or soft float on 32-bit ARM
+    "kind",        # the file's type: SharedObject (a PIE) or Executable on ELF and Mach-O
+    "flags",       # every flag named: header, dynamic section (FLAGS, FLAGS_1), PE characteristics
+    "segments",    # {ELF segment type: its PF_ flags}
+    "interpreter", "needed",  # the loader it asks for, or None; the libraries it names
+    "undefined", "defined",   # the names it takes from libraries, and those it gives
+    "notes",       # the text of its ELF notes
+    "relocations", "subsystem", "imports",  # PE: base relocations there; IMAGE_SUBSYSTEM_...; DLLs
+])
 
 
-class Elf:
-    """An ELF file's header, segments, dynamic entries and dynamic symbols.
-    Each dynamic entry is (tag, value, file offset of its value)."""
-
-    def __init__(self, data):
-        if data[:4] != b"\x7fELF":
-            raise ValueError("not an ELF file")
-        self.data = data
-        self.bits = 64 if data[4] == 2 else 32
-        self.order = "<" if data[5] == 1 else ">"
-        self.type, machine = self.unpack("HH", 16)
-        self.machine = machine
-        self.cpu = ELF_MACHINES.get(machine, "machine %d" % machine)
-        if self.bits == 64:
-            phoff, shoff = self.unpack("QQ", 32)
-            phentsize, phnum, shentsize, shnum = self.unpack("HHHH", 54)
-        else:
-            phoff, shoff = self.unpack("II", 28)
-            phentsize, phnum, shentsize, shnum = self.unpack("HHHH", 42)
-        self.segments = []  # (type, flags, offset, vaddr, filesz)
-        for i in range(phnum):
-            at = phoff + i * phentsize
-            if self.bits == 64:
-                kind, flags, offset, vaddr, _, filesz = self.unpack("IIQQQQ", at)
-            else:
-                kind, offset, vaddr, _, filesz, _, flags = self.unpack("IIIIIII", at)
-            self.segments.append((kind, flags, offset, vaddr, filesz))
-        self.sections = []  # (type, offset, size, link, entsize)
-        for i in range(shnum if shoff else 0):
-            at = shoff + i * shentsize
-            if self.bits == 64:
-                _, kind, _, _, offset, size, link, _, _, entsize = self.unpack("IIQQQQIIQQ", at)
-            else:
-                _, kind, _, _, offset, size, link, _, _, entsize = self.unpack("IIIIIIIIII", at)
-            self.sections.append((kind, offset, size, link, entsize))
-        self.dynamic = self._dynamic()
-
-    def unpack(self, fields, at):
-        return struct.unpack_from(self.order + fields, self.data, at)
-
-    def has_segment(self, kind):
-        return any(s[0] == kind for s in self.segments)
-
-    def _dynamic(self):
-        entries = []
-        for kind, _, offset, _, filesz in self.segments:
-            if kind != PT_DYNAMIC:
-                continue
-            size = 16 if self.bits == 64 else 8
-            for at in range(offset, offset + filesz, size):
-                tag, value = self.unpack("qQ" if self.bits == 64 else "iI", at)
-                if tag == DT_NULL:
-                    break
-                entries.append((tag, value, at + size // 2))
-        return entries
-
-    def dynamic_value(self, tag, default=0):
-        values = [value for t, value, _ in self.dynamic if t == tag]
-        return values[0] if values else default
-
-    def _string(self, table_offset, index):
-        start = table_offset + index
-        return self.data[start : self.data.index(b"\0", start)].decode("latin-1")
-
-    def _file_offset(self, address):
-        for kind, _, offset, vaddr, filesz in self.segments:
-            if kind == 1 and vaddr <= address < vaddr + filesz:  # PT_LOAD
-                return offset + address - vaddr
-        raise ValueError("address %#x is in no segment" % address)
-
-    def interpreter(self):
-        """The loader it asks for, or None."""
-        for kind, _, offset, _, filesz in self.segments:
-            if kind == PT_INTERP:
-                return self.data[offset : offset + filesz].split(b"\0")[0].decode("latin-1")
-        return None
-
-    def needed(self):
-        """The libraries it names, in order."""
-        if not self.dynamic_value(DT_STRTAB):
-            return []
-        strings = self._file_offset(self.dynamic_value(DT_STRTAB))
-        return [self._string(strings, value) for tag, value, _ in self.dynamic if tag == DT_NEEDED]
-
-    def dynamic_symbols(self):
-        """{name: whether it defines it} of its dynamic symbol table, which
-        stripping leaves: what it takes from a library, or gives one."""
-        symbols = {}
-        for kind, offset, size, link, entsize in self.sections:
-            if kind != SHT_DYNSYM or not entsize:
-                continue
-            strings = self.sections[link][1]
-            for at in range(offset + entsize, offset + size, entsize):
-                if self.bits == 64:
-                    name, _, _, shndx = self.unpack("IBBH", at)
-                else:
-                    name, _, _, _, _, shndx = self.unpack("IIIBBH", at)
-                if name:
-                    symbols[self._string(strings, name).split("@")[0]] = shndx != 0
-        return symbols
-
-    def undefined_symbols(self):
-        return {name for name, defined in self.dynamic_symbols().items() if not defined}
-
-    def is_static(self):
-        return not self.has_segment(PT_INTERP) and not self.needed()
+class Unrecognised(ValueError):
+    pass
 
 
-class Pe:
-    """A PE file's machine, word size, DLL characteristics and data
-    directories; characteristics_offset is where those flags stand."""
-
-    def __init__(self, data):
-        if data[:2] != b"MZ":
-            raise ValueError("not a PE file")
-        self.data = data
-        header = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[header : header + 4] != b"PE\0\0":
-            raise ValueError("no PE signature")
-        machine = struct.unpack_from("<H", data, header + 4)[0]
-        self.machine = machine
-        self.cpu = PE_MACHINES.get(machine, "machine %#x" % machine)
-        optional = header + 24
-        magic = struct.unpack_from("<H", data, optional)[0]
-        self.bits = 64 if magic == 0x20B else 32
-        self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
-        self.characteristics_offset = optional + 70
-        self.characteristics = struct.unpack_from("<H", data, self.characteristics_offset)[0]
-        directories = optional + (112 if self.bits == 64 else 96)
-        self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
+def found(pattern, text, what):
+    match = re.search(pattern, text, re.M)
+    if not match:
+        raise Unrecognised("%s says nothing this reader knows of %s" % (READOBJ, what))
+    return match.group(1)
 
 
-def read(program):
-    """An Elf or a Pe of a path or of bytes."""
-    if isinstance(program, str):
-        with open(program, "rb") as f:
-            program = f.read()
-    return Pe(program) if program[:2] == b"MZ" else Elf(program)
+def blocks(text, opening):
+    """The text of each block that starts with the line OPENING {."""
+    return re.findall(r"^( *)%s \{\n(.*?)^\1\}" % re.escape(opening), text, re.M | re.S)
 
 
-def hardening_faults(info):
-    """What a hardened program lacks: ELF position-independent (static-pie
-    where it is static), RELRO with immediate binding, a stack that is not
-    executable, and, linked dynamically, the stack protector's failure
-    routine imported; PE with ASLR (high-entropy on 64-bit) and DEP."""
-    faults = []
-    if isinstance(info, Pe):
-        wanted = [(DYNAMIC_BASE, "DYNAMIC_BASE (ASLR)"), (NX_COMPAT, "NX_COMPAT (DEP)")]
-        if info.bits == 64:
-            wanted.append((HIGH_ENTROPY_VA, "HIGH_ENTROPY_VA (64-bit ASLR)"))
-        faults += ["no " + name for flag, name in wanted if not info.characteristics & flag]
-        if info.characteristics & DYNAMIC_BASE and not info.directories[IMAGE_DIRECTORY_ENTRY_BASERELOC][1]:
-            faults.append("DYNAMIC_BASE without relocations, which the loader needs to move it")
-        return faults
-    static = info.is_static()
-    if info.type != ET_DYN or not info.dynamic_value(DT_FLAGS_1) & DF_1_PIE:
-        faults.append("not position-independent (%s)" % ("static-pie" if static else "PIE"))
-    if static and info.has_segment(PT_INTERP):
-        faults.append("asks for a loader")
-    if not info.has_segment(PT_GNU_RELRO):
-        faults.append("no RELRO segment")
-    # Immediate binding, as DT_FLAGS, DT_FLAGS_1 or the older DT_BIND_NOW says it.
-    if not (info.dynamic_value(DT_FLAGS) & DF_BIND_NOW or info.dynamic_value(DT_FLAGS_1) & DF_1_NOW
-            or any(tag == DT_BIND_NOW for tag, _, _ in info.dynamic)):
-        faults.append("bound lazily (no BIND_NOW)")
-    stacks = [flags for kind, flags, *_ in info.segments if kind == PT_GNU_STACK]
-    if not stacks or stacks[0] & PF_X:
-        faults.append("an executable stack")
-    if not static and "__stack_chk_fail" not in info.undefined_symbols():
-        faults.append("no stack protector (__stack_chk_fail not imported)")
-    return faults
+def read(path):
+    summary = readobj(path, ["--file-headers"])
+    kind = found(r"^Format: (elf|COFF|Mach-O)", summary, "the file's format").lower()
+    text = readobj(path, OPTIONS[kind])
+    common = dict(format=kind, bits=int(found(r"^AddressSize: (32|64)bit$", text, "the word size")),
+                  order="little", abi=None, kind=None, segments={}, interpreter=None, needed=[],
+                  undefined=set(), defined=set(), notes="", relocations=False, subsystem=None, imports=[])
+    if kind == "elf":
+        return elf(text, common)
+    if kind == "coff":
+        return coff(text, common)
+    return mach_o(text, common)
+
+
+def readobj(path, options):
+    result = subprocess.run([READOBJ] + options + [path], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Unrecognised("%s: %s" % (READOBJ, result.stderr.strip()))
+    return result.stdout
+
+
+def names(text):
+    """The flag names of a Flags [ ... ] listing: each line's first word."""
+    return set(re.findall(r"^ +([A-Za-z_][A-Za-z0-9_]*) \(0x", text, re.M))
+
+
+def elf(text, common):
+    header = blocks(text, "ElfHeader")[0][1]
+    common.update(
+        machine=int(found(r"^  Machine: \w+ \((0x[0-9A-F]+)\)$", header, "the CPU"), 16),
+        order=found(r"DataEncoding: (Little|Big)Endian", header, "the byte order").lower(),
+        kind=found(r"^  Type: (\w+) \(", header, "the file's type"), notes=text)
+    if common["machine"] == 40:  # 32-bit ARM: its float ABI, from its attributes
+        common["abi"] = "hard" if re.search(r"TagName: ABI_VFP_args\n *Description: AAPCS VFP", text) else "soft"
+    flags = names(header)
+    for _, segment in blocks(text, "ProgramHeader"):
+        common["segments"][found(r"Type: (PT_\w+)", segment, "a segment's type")] = names(segment)
+    table = re.search(r"^DynamicSection \[.*?\n(.*?)^\]", text, re.M | re.S)
+    for tag, value in re.findall(r"^  0x[0-9A-F]+ (\w+) +(.*)$", table.group(1) if table else "", re.M):
+        flags.add(tag)
+        if tag in ("FLAGS", "FLAGS_1"):
+            flags.update(value.split())
+        elif tag == "NEEDED":
+            common["needed"].append(found(r"\[(.*)\]", value, "a library's name"))
+    for _, symbol in blocks(text, "Symbol"):
+        name = found(r"Name: (\S*?)(?:@\S*)? \(\d+\)$", symbol, "a symbol's name")
+        if name:
+            undefined = "Section: Undefined" in symbol
+            common["undefined" if undefined else "defined"].add(name)
+    interpreter = re.search(r"^String dump of section '\.interp':\n\[ *0\] (.*)$", text, re.M)
+    common["interpreter"] = interpreter and interpreter.group(1)
+    return Program(flags=flags, **common)
+
+
+def coff(text, common):
+    optional = blocks(text, "ImageOptionalHeader")[0][1]
+    common.update(machine=int(found(r"^  Machine: \w+ \((0x[0-9A-F]+)\)$", text, "the CPU"), 16),
+                  subsystem=found(r"^  Subsystem: (\w+)", optional, "the subsystem"),
+                  relocations=int(found(r"BaseRelocationTableSize: (0x[0-9A-F]+)", optional, "relocations"), 16) > 0,
+                  imports=[found(r"^  Name: (.*)$", body, "an import's name") for _, body in blocks(text, "Import")])
+    flags = {name.replace("IMAGE_DLL_CHARACTERISTICS_", "") for name in names(optional)}
+    return Program(flags=flags, **common)
+
+
+def mach_o(text, common):
+    common.update(machine=int(found(r"^  CpuType: \w+ \((0x[0-9A-F]+)\)$", text, "the CPU"), 16),
+                  kind=found(r"^  FileType: (\w+) \(", text, "the file's type"), needed=re.findall(r"^  (/\S+)$", text, re.M))
+    for _, symbol in blocks(text, "Symbol"):
+        name = found(r"Name: (\S*) \(\d+\)$", symbol, "a symbol's name")
+        if name:
+            common["undefined" if "Type: Undef" in symbol else "defined"].add(name)
+    return Program(flags=names(blocks(text, "MachHeader")[0][1]), **common)
+
+
+def version_strings(path):
+    """The strings of a Windows program's version resource, {name: value},
+    from the data of the resource as llvm-readobj dumps it (UTF-16)."""
+    dump = readobj(path, ["--coff-resources"]).partition("Type: VERSIONINFO")[2]
+    words = re.findall(r"^ +[0-9A-F]{4}: ((?:[0-9A-F]+ )*[0-9A-F]+) +\|", dump, re.M)
+    text = bytes.fromhex("".join(words).replace(" ", "")).decode("utf-16-le", errors="replace")
+    return dict(re.findall(r"(\w+)\0+([^\0]+)", text))
+
+
+def is_static(program):
+    return program.format == "elf" and not program.interpreter and not program.needed
+
+
+# What a hardened program shows, by format: what it lacks where the test
+# over the reading fails. A static ELF program relocates itself
+# (static-pie); it has its own stack protector, which no table lists.
+POLICY = {
+    "elf": [
+        ("not position-independent", lambda p: p.kind == "SharedObject" and "PIE" in p.flags),
+        ("no RELRO segment", lambda p: "PT_GNU_RELRO" in p.segments),
+        ("bound lazily (no BIND_NOW)", lambda p: bool({"BIND_NOW", "NOW"} & p.flags)),
+        ("an executable stack", lambda p: "PF_X" not in p.segments.get("PT_GNU_STACK", {"PF_X"})),
+        ("no stack protector (__stack_chk_fail not imported)",
+         lambda p: is_static(p) or "__stack_chk_fail" in p.undefined),
+    ],
+    "coff": [
+        ("no DYNAMIC_BASE (ASLR)", lambda p: "DYNAMIC_BASE" in p.flags),
+        ("no relocations, which ASLR needs to move it", lambda p: p.relocations),
+        ("no NX_COMPAT (DEP)", lambda p: "NX_COMPAT" in p.flags),
+        ("no HIGH_ENTROPY_VA (64-bit ASLR)", lambda p: p.bits == 32 or "HIGH_ENTROPY_VA" in p.flags),
+    ],
+    "mach-o": [("not position-independent (no MH_PIE)", lambda p: "MH_PIE" in p.flags)],
+}
+
+
+def hardening_faults(program):
+    return [fault for fault, holds in POLICY[program.format] if not holds(program)]
+
+
+def rows_of(program, rows):
+    """The rows whose programs have this one's format, CPU, word size, byte
+    order and ABI."""
+    systems = {"elf": "linux", "coff": "windows", "mach-o": "macos"}
+    return [row for row in rows if row.os == systems[program.format] and row.machine == program.machine
+            and row.bits == program.bits and row.order == program.order and row.abi == program.abi]
+
+
+if __name__ == "__main__":
+    sys.dont_write_bytecode = True
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import platforms
+
+    if len(sys.argv) != 2:
+        sys.exit("usage: scripts/executable.py PROGRAM")
+    for row in rows_of(read(sys.argv[1]), platforms.rows()):
+        print(row.name, row.arch, row.libc)

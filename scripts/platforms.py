@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The table of builds, platforms.txt, as Python reads it, and the files
-written from it:
+"""The table of builds, platforms.txt, and what is made from it.
 
-    scripts/platforms.py write    writes CMakePresets.json and the tables
-                                  in docs/ and man/ from the table
-    scripts/platforms.py check    says what is out of step, and exits 1
+    scripts/platforms.py list [--shipped] COLUMN...
+                                  each row's columns (of the rows a release
+                                  ships), one row a line
+    scripts/platforms.py write    writes CMakePresets.json and the blocks of
+                                  README.md, docs/ and man/ made from the table
+    scripts/platforms.py check    shows what is out of step, and exits 1
 
     import platforms; platforms.rows()   # one Platform a row
 """
@@ -18,9 +20,8 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TABLE = os.path.join(ROOT, "platforms.txt")
-COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "libc", "os", "toolchain", "triplet", "runs",
-           "ships", "seconds", "packages", "description"]
+COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "abi", "libc", "os", "toolchain", "triplet",
+           "runs", "ships", "seconds", "packages", "description"]
 Platform = collections.namedtuple("Platform", COLUMNS)
 
 
@@ -30,8 +31,8 @@ def version():
         return re.search(r"project\(nettell VERSION ([0-9.]+)", f.read()).group(1)
 
 
-def rows(path=TABLE):
-    """Every row, in the table's order."""
+def rows(path=os.path.join(ROOT, "platforms.txt")):
+    """Every row, in the table's order; "-" is None."""
     found = []
     with open(path) as table:
         for line in table:
@@ -40,115 +41,114 @@ def rows(path=TABLE):
             fields = line.split(None, len(COLUMNS) - 1)
             if len(fields) != len(COLUMNS):
                 raise ValueError("%s: a row of %d columns, not %d: %s" % (path, len(fields), len(COLUMNS), line))
-            row = dict(zip(COLUMNS, fields))
-            row["machine"] = int(row["machine"], 0)
-            row["bits"], row["seconds"] = int(row["bits"]), int(row["seconds"])
-            row["packages"] = row["packages"].split(",")
-            row["description"] = row["description"].strip()
-            found.append(Platform(**{k: (None if v == "-" else v) for k, v in row.items()}))
+            row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, fields)}
+            row.update(machine=int(row["machine"], 0), bits=int(row["bits"]), seconds=int(row["seconds"]),
+                       packages=row["packages"].split(","), description=row["description"].strip())
+            found.append(Platform(**row))
     return found
 
 
-def package_name(row, version="VERSION"):
+# What a release's file of each kind is named, and the paths it holds, the
+# program first: VERSION and ARCH stand for the version and the row's arch,
+# TOP for the file's name without its ending.
+FILES = {"deb": "nettell_VERSION_ARCH.deb", "static": "nettell-VERSION-ARCH-static.tar.gz",
+         "zip": "nettell-VERSION-windows-ARCH.zip"}
+CONTENTS = {
+    "deb": ["usr/bin/nettell", "usr/share/bash-completion/completions/nettell",
+            "usr/share/doc/nettell/changelog.gz", "usr/share/doc/nettell/copyright",
+            "usr/share/man/man1/nettell.1.gz"],
+    "static": ["TOP/bin/nettell", "TOP/share/bash-completion/completions/nettell",
+               "TOP/share/doc/nettell/LICENSE", "TOP/share/man/man1/nettell.1.gz"],
+    "zip": ["TOP/nettell.exe", "TOP/LICENSE.txt", "TOP/README.txt", "TOP/nettell.txt"],
+}
+KINDS = {"deb": "Debian or Ubuntu, glibc", "static": "any Linux, one static program on musl",
+         "zip": "Windows; text files with CR LF line ends"}
+
+
+def package_name(row, release="VERSION"):
     """The file a release holds of the row, or None."""
-    return {
-        "deb": "nettell_%s_%s.deb" % (version, row.arch),
-        "static": "nettell-%s-%s-static.tar.gz" % (version, row.arch),
-        "zip": "nettell-%s-windows-%s.zip" % (version, row.arch),
-    }.get(row.ships)
+    return FILES[row.ships].replace("VERSION", release).replace("ARCH", row.arch) if row.ships in FILES else None
 
 
-# What the builds of this machine's own CPU add to the usual settings.
-BASE_CACHE = {"CMAKE_BUILD_TYPE": "RelWithDebInfo", "NETTELL_WERROR": "ON"}
+def contents(row, release):
+    name = package_name(row, release)
+    top = name[: -len(".tar.gz")] if name.endswith(".tar.gz") else os.path.splitext(name)[0]
+    return [path.replace("TOP", top) for path in CONTENTS[row.ships]]
+
+
+# The presets: every row inherits "base"; what a row adds is its toolchain
+# and, for a cross compiler, its triplet, CPU and runner; the builds of this
+# machine's CPU made otherwise add what is here.
 ONLY_BINARY = {"include": {"name": "^(binary|resolver)$"}}
+PACKAGER = {"CMAKE_BUILD_TYPE": "None", "CMAKE_COMPILE_WARNING_AS_ERROR": None}
 VARIANTS = {
-    "default": {"cache": {"NETTELL_TESTS": "ON"}},
     "plain-calls": {"cache": {"NETTELL_PLAIN_CALLS": "ON"},
                     "targets": ["nettell", "libc_answer", "sockets_posix_tests"],
                     "filter": {"include": {"name": "^(sockets|binary|resolver)$"}}},
-    "packager-werror": {"cache": {
-        "CMAKE_BUILD_TYPE": "None", "NETTELL_WERROR": None,
-        "CMAKE_CXX_FLAGS": "-Wall -Wextra -Werror -O2 -flto=auto -ffat-lto-objects -D_FORTIFY_SOURCE=3 "
-                           "-D_GLIBCXX_ASSERTIONS -fstack-protector-strong -fstack-clash-protection -fcf-protection",
-        "CMAKE_EXE_LINKER_FLAGS": "-flto=auto -Wl,-z,relro -Wl,-z,now"},
+    "packager-werror": {"cache": dict(PACKAGER, CMAKE_CXX_FLAGS=(
+        "-Wall -Wextra -Werror -O2 -flto=auto -ffat-lto-objects -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS "
+        "-fstack-protector-strong -fstack-clash-protection -fcf-protection"),
+        CMAKE_EXE_LINKER_FLAGS="-flto=auto -Wl,-z,relro -Wl,-z,now"),
         "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
-    "packager-debian": {"cache": {"CMAKE_BUILD_TYPE": "None", "NETTELL_WERROR": None},
-                        "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
-    "packager-musl": {"cache": {
-        "CMAKE_BUILD_TYPE": "None", "NETTELL_WERROR": None, "CMAKE_CXX_COMPILER": "g++",
-        "CMAKE_CXX_FLAGS": "-O2 -specs=/usr/lib/x86_64-linux-musl/musl-gcc.specs -nostdinc++"},
+    "packager-debian": {"cache": PACKAGER, "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
+    "packager-musl": {"cache": dict(PACKAGER, CMAKE_CXX_COMPILER="g++", CMAKE_CXX_FLAGS=(
+        "-O2 -specs=/usr/lib/x86_64-linux-musl/musl-gcc.specs -nostdinc++")),
         "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
     "clang": {"cache": {"CMAKE_CXX_COMPILER": "clang++"}},
     "sanitize": {"cache": {"CMAKE_BUILD_TYPE": "Debug", "NETTELL_SANITIZE": "ON"},
                  "environment": {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1:halt_on_error=1",
                                  "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}},
-    "fuzz": {"cache": {"CMAKE_CXX_COMPILER": "clang++", "NETTELL_FUZZ": "ON", "NETTELL_TESTS": "OFF",
-                       "NETTELL_WERROR": None}},
+    "fuzz": {"cache": {"CMAKE_CXX_COMPILER": "clang++", "NETTELL_FUZZ": "ON", "BUILD_TESTING": "OFF",
+                       "CMAKE_COMPILE_WARNING_AS_ERROR": None}},
 }
-
-
-def build_folder(row):
-    return "build" if row.name == "default" else "build-" + row.name
 
 
 def presets(table):
     """CMakePresets.json's content."""
-    configure, build, test = [], [], []
+    configure = [{"name": "base", "hidden": True, "binaryDir": "${sourceDir}/build-${presetName}",
+                  "cacheVariables": {"CMAKE_BUILD_TYPE": "RelWithDebInfo", "CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}]
+    build = []
+    test = [{"name": "base", "hidden": True, "output": {"outputOnFailure": True},
+             "execution": {"noTestsAction": "error"}}]
     for row in table:
         variant = VARIANTS.get(row.name, {})
-        cache = dict(BASE_CACHE)
-        if row.triplet:
-            # The cross toolchain files take the compiler, the CPU and what
-            # runs its programs from here.
-            cache.update(NETTELL_TRIPLET=row.triplet, NETTELL_CPU=row.cpu, NETTELL_RUNS=row.runs)
-        cache.update(variant.get("cache", {}))
-        preset = {"name": row.name, "displayName": row.description, "binaryDir": "${sourceDir}/" + build_folder(row)}
+        preset = {"name": row.name, "inherits": "base", "displayName": row.description}
+        if row.name == "default":
+            preset["binaryDir"] = "${sourceDir}/build"
         if row.toolchain:
             preset["toolchainFile"] = "${sourceDir}/cmake/%s.cmake" % row.toolchain
-        preset["cacheVariables"] = {k: v for k, v in cache.items() if v is not None}
+        cache = dict(variant.get("cache", {}))
+        if row.triplet:
+            cache.update(NETTELL_TRIPLET=row.triplet, NETTELL_CPU=row.cpu, NETTELL_RUNS=row.runs)
+        if cache:
+            preset["cacheVariables"] = cache
         configure.append(preset)
         build.append({"name": row.name, "configurePreset": row.name})
         if "targets" in variant:
             build[-1]["targets"] = variant["targets"]
-        test.append({"name": row.name, "configurePreset": row.name, "output": {"outputOnFailure": True}})
-        if "filter" in variant:
-            test[-1]["filter"] = variant["filter"]
-        if "environment" in variant:
-            test[-1]["environment"] = variant["environment"]
-        test[-1]["execution"] = {"noTestsAction": "error"}
+        test.append({"name": row.name, "inherits": "base", "configurePreset": row.name})
+        test[-1].update({k: variant[k] for k in ("filter", "environment") if k in variant})
     return {"version": 6, "cmakeMinimumRequired": {"major": 3, "minor": 25, "patch": 0},
             "configurePresets": configure, "buildPresets": build, "testPresets": test}
 
 
-RUNS = {"native": "natively", "wine": "under Wine", "read": "not run: read as files"}
-
-
 def runs_text(runs):
     """What the runs column says, in words."""
-    def one(way):
-        return "under QEMU (`%s-static`)" % way if way.startswith("qemu-") else RUNS[way]
-    if "/" in runs:
-        usual, refused = runs.split("/")
-        return "%s; %s where the kernel refuses 32-bit programs" % (one(usual), one(refused))
-    return one(runs)
+    words = {"native": "natively", "wine": "under Wine", "read": "not run: read as files"}
+    said = [words.get(way, "under QEMU (`%s-static`)" % way) for way in runs.split("/")]
+    return said[0] + ("; %s where the kernel refuses 32-bit programs" % said[1] if len(said) > 1 else "")
 
 
 def building_table(table):
-    release = version()
     lines = ["| build | CPU | C library | its programs run here | a release holds | Debian packages it needs |",
              "|---|---|---|---|---|---|"]
     for row in table:
-        shipped = package_name(row, release) or "nothing"
         packages = ", ".join("`%s`" % p.replace(":deb", " (its .deb, not installed)").rstrip("?")
                              for p in row.packages)
-        lines.append("| %s | %s, %d-bit, %s-endian | %s | %s | %s | %s |" % (
-            row.name, row.cpu, row.bits, row.order, row.libc, runs_text(row.runs), shipped, packages))
+        lines.append("| %s | %s, %d-bit, %s-endian%s | %s | %s | %s | %s |" % (
+            row.name, row.cpu, row.bits, row.order, ", %s float" % row.abi if row.abi else "", row.libc,
+            runs_text(row.runs), package_name(row, version()) or "nothing", packages))
     return lines
-
-
-def release_names(table, kind, text):
-    names = [package_name(row) for row in table if row.ships == kind]
-    return "%s (%s)" % (", ".join(names), text)
 
 
 def libc_header(table):
@@ -158,69 +158,71 @@ def libc_header(table):
         presets_of("glibc"), presets_of("musl")), "|---|---|---|---|"]
 
 
+def either(words, last="or"):
+    return ", ".join(words[:-1]) + " %s " % last + words[-1] if len(words) > 1 else words[0]
+
+
 def linux_cpus(table):
     arches = []
     for row in table:
         if row.os == "linux" and row.libc == "glibc" and row.cpu != "x86_64" and row.arch not in arches:
             arches.append(row.arch)
     return [".\\\" the CPUs of platforms.txt",
-            "for %s and %s Linux as for x86-64, and for 64-bit, 32-bit and ARM64 Windows" % (
-                ", ".join(arches[:-1]), arches[-1])]
+            "for %s Linux as for x86-64, and for 64-bit, 32-bit and ARM64 Windows" % either(arches, "and")]
 
 
 def readme_list(table):
     def cpus(kind):
-        arches = [row.arch for row in table if row.ships == kind]
-        return ", ".join(arches[:-1]) + " or " + arches[-1] if len(arches) > 1 else arches[0]
+        return either([row.arch for row in table if row.ships == kind])
     release = version()
     return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), release),
             "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (cpus("static"), release),
             "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), release)]
 
 
-def replace_block(text, begin, end, lines, path):
-    """The text with the lines between the begin and end markers replaced."""
-    pattern = re.compile(r"(%s\n)(.*?)(%s)" % (re.escape(begin), re.escape(end)), re.S)
-    if len(pattern.findall(text)) != 1:
-        raise ValueError("%s holds no single block between %r and %r" % (path, begin, end))
-    return pattern.sub(lambda m: m.group(1) + "".join(line + "\n" for line in lines) + m.group(3), text)
-
-
-def release_block(text, table, path):
-    """The list of a release's files, each file name line written from the
-    table, the paths inside as they are."""
-    match = re.search(r"(<!-- release contents -->\n```text\n)(.*?)(```)", text, re.S)
-    if not match:
-        raise ValueError("%s holds no list of a release's files" % path)
-    kinds = [(".deb", "deb"), ("-static.tar.gz", "static"), (".zip", "zip")]
-    lines = []
-    for line in match.group(2).splitlines():
-        for suffix, kind in kinds:
-            if not line.startswith(" ") and suffix in line.split(" (")[0]:
-                line = release_names(table, kind, line.split(" (", 1)[1][:-1])
-        lines.append(line)
-    return text[: match.start(2)] + "".join(line + "\n" for line in lines) + text[match.end(2):]
+def release_list(table):
+    lines = ["```text"]
+    for kind, shipped in KINDS.items():
+        lines.append("%s (%s)" % (", ".join(package_name(r) for r in table if r.ships == kind), shipped))
+        lines += ["    " + path.replace("TOP", FILES[kind].rsplit(".", 2 if kind == "static" else 1)[0])
+                  for path in CONTENTS[kind]]
+    return lines + ["nettell-VERSION.tar.gz (the sources of the commit, enough to build every package)",
+                    "SHA256SUMS (sha256sum --check --strict SHA256SUMS checks the rest)", "```"]
 
 
 def generated(table):
     """{path from the root: the content it must have}."""
     files = {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n"}
-    markdown = ("<!-- from platforms.txt: scripts/platforms.py write -->", "<!-- end -->")
+    begin, end = "<!-- from platforms.txt: scripts/platforms.py write -->\n", "<!-- end -->"
     for path, make in [("README.md", readme_list), ("docs/building.md", building_table),
-                       ("docs/differences.md", libc_header)]:
+                       ("docs/differences.md", libc_header), ("docs/releasing.md", release_list),
+                       ("man/nettell.1", linux_cpus)]:
         with open(os.path.join(ROOT, path)) as f:
-            files[path] = replace_block(f.read(), markdown[0], markdown[1], make(table), path)
-    with open(os.path.join(ROOT, "docs/releasing.md")) as f:
-        files["docs/releasing.md"] = release_block(f.read(), table, "docs/releasing.md")
-    with open(os.path.join(ROOT, "man/nettell.1")) as f:
-        text = f.read()
-    begin = ".\\\" the CPUs of platforms.txt\n"
-    files["man/nettell.1"] = re.sub(re.escape(begin) + r".*\n", lambda m: "\n".join(linux_cpus(table)) + "\n",
-                                    text, count=1)
+            text = f.read()
+        lines = "".join(line + "\n" for line in make(table))
+        if path.endswith(".1"):
+            pattern = re.compile(re.escape(lines.split("\n")[0]) + r"\n.*\n")
+        else:
+            pattern = re.compile(re.escape(begin) + r".*?(?=%s)" % re.escape(end), re.S)
+            lines = begin + lines
+        if len(pattern.findall(text)) != 1:
+            raise ValueError("%s holds no single block made from platforms.txt" % path)
+        files[path] = pattern.sub(lambda m: lines, text)
     return files
 
 
 def main(argv):
+    if argv[1:2] == ["list"] and len(argv) > 2:
+        shipped = argv[2] == "--shipped"
+        columns = argv[3 if shipped else 2:]
+        unknown = set(columns) - set(COLUMNS)
+        if unknown:
+            sys.exit("platforms.py: no column %s" % ", ".join(sorted(unknown)))
+        for row in rows():
+            if row.ships != "none" or not shipped:
+                values = [getattr(row, c) for c in columns]
+                print(" ".join(",".join(v) if isinstance(v, list) else "-" if v is None else str(v) for v in values))
+        return 0
     if argv[1:] not in (["write"], ["check"]):
         print(__doc__.strip(), file=sys.stderr)
         return 2

@@ -23,6 +23,7 @@ loader = importlib.machinery.SourceFileLoader("check_release", os.path.join(ROOT
 checker = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
 loader.exec_module(checker)
 checker.VERSION = "1.0.0"
+ROWS = checker.shipped("1.0.0")
 
 HARDENED = ["-O2", "-s", "-fPIE", "-pie", "-fstack-protector-all", "-Wl,-z,relro,-z,now", "-Wl,-z,noexecstack"]
 PROGRAM = b"#include <stdio.h>\nint main(int argc, char **argv) { char b[64]; snprintf(b, sizeof b, \"%s\", " \
@@ -64,29 +65,41 @@ class Checks(unittest.TestCase):
         return dist
 
     def test_sums(self):
+        # What sha256sum --check --strict refuses, and what it lets pass but
+        # sha256sum does not write.
         files = {"nettell-1.0.0.tar.gz": b"sources", "nettell_1.0.0_amd64.deb": b"package"}
         sums = "".join("%s  %s\n" % (subprocess.run(["sha256sum"], input=data, capture_output=True, check=True)
                                       .stdout.decode().split()[0], name) for name, data in sorted(files.items()))
         wrong = sums.replace(sums[:64], "%064x" % (int(sums[:64], 16) ^ 1))
+        first, second = sums.splitlines(True)
+        strict = "sha256sum --check --strict"
+        written = "not as sha256sum writes"
         rows = [
             ("as sha256sum writes them", sums, None),
-            ("a sum of the right length, wrong", wrong, "does not match"),
-            ("a file listed that is not there", sums + "%s  nettell_1.0.0_i386.deb\n" % ("0" * 64), "not there"),
-            ("a file there that is not listed", sums.splitlines(True)[0], "the folder holds"),
-            ("CR LF", sums.replace("\n", "\r\n"), "no sum"),
-            ("not sorted", "".join(reversed(sums.splitlines(True))), "not sorted"),
-            ("no LF at the end", sums[:-1], "does not end in LF"),
-            ("one space", sums.replace("  ", " "), "no sum"),
+            ("a sum of the right length, wrong", wrong, strict),
+            ("a file listed that is not there", sums + "%s  nettell_1.0.0_i386.deb\n" % ("0" * 64), strict),
+            ("a line that is no sum", sums + "nettell-1.0.0.tar.gz\n", strict),
+            ("a file there that is not listed", first, written),
+            ("a file listed twice", sums + second, written),
+            # A file that is there, named through the folder's parent.
+            ("a path through another folder", lambda dist: sums + first.replace(
+                "  ", "  ../%s/" % os.path.basename(dist)), written),
+            ("CR LF", sums.replace("\n", "\r\n"), written),
+            ("not sorted", second + first, written),
+            ("no LF at the end", sums[:-1], written),
+            ("binary mode's star", sums.replace("  ", " *"), written),
+            ("BSD's tagged lines", subprocess.run(["sha256sum", "--tag"] + sorted(files), cwd=self.folder(files),
+                                                  capture_output=True, text=True).stdout, written),
         ]
         for what, text, said in rows:
             with self.subTest(what):
                 dist = self.folder(files)
                 with open(os.path.join(dist, "SHA256SUMS"), "w", newline="") as f:
-                    f.write(text)
+                    f.write(text(dist) if callable(text) else text)
                 if said is None:
-                    checker.check_sums()
+                    checker.check_sums(sorted(files))
                 else:
-                    self.assertFault(said, checker.check_sums)
+                    self.assertFault(said, checker.check_sums, sorted(files))
 
     def test_the_cpu_of_each_program(self):
         rows = [
@@ -107,14 +120,57 @@ class Checks(unittest.TestCase):
                         self.fail("no compiler for %s" % cpu)
                     self.skipTest("no compiler for %s" % cpu)
                 if said is None:
-                    checker.check_program_file(self.programs[cpu], name, static=False)
+                    checker.check_program_file(self.programs[cpu], ROWS[name], static=False)
                 else:
-                    self.assertFault(said, checker.check_program_file, self.programs[cpu], name, False)
+                    self.assertFault(said, checker.check_program_file, self.programs[cpu], ROWS[name], False)
 
-    def test_a_package_no_build_of_the_table_makes(self):
-        # Listed in the documentation, but for a CPU that no row ships.
-        self.assertFault("no build that platforms.txt says a release holds makes", checker.check_file,
-                         "nettell_1.0.0_mips64el.deb", {"nettell_1.0.0_mips64el.deb": []})
+    def test_the_commit_of_the_sources(self):
+        # What the byte comparison with git archive cannot see: the commit
+        # itself holds a link, a submodule or a made file, or lacks what a
+        # rebuild needs. Each change is made in the index.
+        def git(repo, *arguments):
+            return subprocess.run(["git", "-C", repo, "-c", "user.name=test", "-c", "user.email=test@nettell.invalid"]
+                                  + list(arguments), capture_output=True, check=True).stdout
+
+        def add(path):
+            def change(repo):
+                os.makedirs(os.path.dirname(os.path.join(repo, path)), exist_ok=True)
+                open(os.path.join(repo, path), "w").close()
+                git(repo, "add", path)
+            return change
+
+        def link(repo):
+            os.symlink("CMakeLists.txt", os.path.join(repo, "link"))
+            git(repo, "add", "link")
+
+        rows = [
+            ("as a release needs it", lambda repo: None, None),
+            ("a link", link, "link or submodule at link"),
+            ("a submodule", lambda repo: git(repo, "update-index", "--add", "--cacheinfo",
+                                             "160000,%s,vendor" % ("1" * 40)), "link or submodule at vendor"),
+            ("Python's bytecode", add("tests/__pycache__/x.cpython-311.pyc"), "made, not written"),
+            ("a build folder", add("build/CMakeCache.txt"), "made, not written"),
+            ("no scripts/build-packages", lambda repo: git(repo, "rm", "-qf", "scripts/build-packages"),
+             "lacks scripts/build-packages"),
+        ]
+        for what, change, said in rows:
+            with self.subTest(what):
+                repo = tempfile.mkdtemp(dir=self.work)
+                git(repo, "init", "-q")
+                for path in checker.NEEDED:
+                    add(path)(repo)
+                change(repo)
+                git(repo, "commit", "-q", "-m", what)
+                dist = self.folder({})
+                archive = git(repo, "-c", "tar.umask=0022", "archive", "--format=tar", "--prefix=nettell-1.0.0/",
+                              "HEAD")
+                with open(os.path.join(dist, "nettell-1.0.0.tar.gz"), "wb") as f:
+                    f.write(subprocess.run(["gzip", "-9n"], input=archive, capture_output=True, check=True).stdout)
+                os.environ["NETTELL_SOURCE_REPO"], checker.COMMIT = repo, "HEAD"
+                if said is None:
+                    checker.check_sources("nettell-1.0.0.tar.gz")
+                else:
+                    self.assertFault(said, checker.check_sources, "nettell-1.0.0.tar.gz")
 
     def test_each_program_is_run(self):
         # Stand-ins that answer for localhost and /? as told.
@@ -140,7 +196,7 @@ class Checks(unittest.TestCase):
     def test_a_package_built_again(self):
         rows = [("the same bytes", b"package", None),
                 ("the same length, other bytes", b"packagf", "differs"),
-                ("longer", b"package!", "differs")]
+                ("longer", b"package!", "diffoscope says:")]
         for what, again, said in rows:
             with self.subTest(what):
                 self.folder({"nettell_1.0.0_amd64.deb": b"package"})
@@ -151,6 +207,27 @@ class Checks(unittest.TestCase):
                     checker.check_rebuilt("nettell_1.0.0_amd64.deb", rebuilt)
                 else:
                     self.assertFault(said, checker.check_rebuilt, "nettell_1.0.0_amd64.deb", rebuilt)
+
+    def test_packages_built_again_once(self):
+        # The source archive's own scripts/build-packages builds them, once:
+        # a second proof takes them from the folder --rebuilt names.
+        tree = tempfile.mkdtemp(dir=self.work)
+        os.makedirs(os.path.join(tree, "nettell-1.0.0", "scripts"))
+        builder = os.path.join(tree, "nettell-1.0.0", "scripts", "build-packages")
+        runs = os.path.join(self.work, "runs")
+        with open(builder, "w") as f:
+            f.write("#!/bin/sh\necho ran >>'%s'\necho package >\"$2/nettell_1.0.0_amd64.deb\"\n" % runs)
+        os.chmod(builder, 0o755)
+        dist = self.folder({})
+        subprocess.run(["tar", "-czf", os.path.join(dist, "nettell-1.0.0.tar.gz"), "-C", tree, "nettell-1.0.0"],
+                       check=True)
+        checker.REBUILT = tempfile.mkdtemp(dir=self.work)
+        for _ in range(2):
+            with tempfile.TemporaryDirectory(dir=self.work) as work:
+                with open(os.path.join(checker.rebuilt_packages(work), "nettell_1.0.0_amd64.deb")) as f:
+                    self.assertEqual("package\n", f.read())
+        with open(runs) as f:
+            self.assertEqual(["ran\n"], f.readlines())
 
     def test_windows_line_ends(self):
         rows = [(b"one\r\ntwo\r\n", None), (b"one\r\ntwo", "does not end in CR LF"),
@@ -169,7 +246,7 @@ class Checks(unittest.TestCase):
 
         good = [member("usr", "dir", 0o755), member("usr/bin", "dir", 0o755), member("usr/bin/nettell", mode=0o755),
                 member("usr/share", "dir", 0o755), member("usr/share/LICENSE")]
-        expected = ["usr/bin/nettell", "usr/share/LICENSE"]
+        expected = ["usr/bin/nettell", "usr/share/LICENSE"]  # the program first
         rows = [
             ("as listed", good, None),
             ("an extra file", good + [member("usr/share/extra")], "holds files"),
@@ -184,9 +261,9 @@ class Checks(unittest.TestCase):
         for what, members, said in rows:
             with self.subTest(what):
                 if said is None:
-                    checker.check_members(members, expected, {"usr/bin/nettell"})
+                    checker.check_members(members, expected)
                 else:
-                    self.assertFault(said, checker.check_members, members, expected, {"usr/bin/nettell"})
+                    self.assertFault(said, checker.check_members, members, expected)
 
     def test_lintian_warnings_refuse(self):
         # A package with one warning alone: its manual taken out
@@ -204,10 +281,9 @@ class Checks(unittest.TestCase):
         deb = self.package(True)
         self.folder({})
         shutil.copy(deb, os.path.join(checker.DIST, "nettell_1.0.0_amd64.deb"))
-        expected = ["/usr/bin/nettell", "/usr/share/man/man1/nettell.1.gz", "/usr/share/doc/nettell/copyright",
-                    "/usr/share/doc/nettell/changelog.gz"]
+        row = ROWS["nettell_1.0.0_amd64.deb"]
         with tempfile.TemporaryDirectory(dir=self.work) as work:
-            self.assertFault("localhost gave", checker.check_deb, "nettell_1.0.0_amd64.deb", expected, work)
+            self.assertFault("localhost gave", checker.check_deb, "nettell_1.0.0_amd64.deb", row, work)
 
     def depends(self):
         """What dpkg-shlibdeps finds the x86-64 program needs."""
@@ -223,7 +299,8 @@ class Checks(unittest.TestCase):
         one, with or without its manual."""
         tree = tempfile.mkdtemp(dir=self.work)
         os.chmod(tree, 0o755)
-        for folder in ["DEBIAN", "usr/bin", "usr/share/man/man1", "usr/share/doc/nettell"]:
+        for folder in ["DEBIAN", "usr/bin", "usr/share/man/man1", "usr/share/doc/nettell",
+                       "usr/share/bash-completion/completions"]:
             os.makedirs(os.path.join(tree, folder), mode=0o755)
         shutil.copy(self.programs["x86_64"], os.path.join(tree, "usr/bin/nettell"))
         files = {
@@ -235,6 +312,7 @@ class Checks(unittest.TestCase):
                                                "copyright-format/1.0/\nUpstream-Name: nettell\n\nFiles: *\n"
                                                "Copyright: 2026 the nettell authors\nLicense: Expat\n\n"
                                                "License: Expat\n Permission is hereby granted, free of charge.\n",
+            "usr/share/bash-completion/completions/nettell": "complete -F _longopt nettell\n",
         }
         for path, text in files.items():
             with open(os.path.join(tree, path), "w") as f:
@@ -247,7 +325,7 @@ class Checks(unittest.TestCase):
             subprocess.run("gzip -9n > '%s'" % os.path.join(tree, path), shell=True, input=text.encode(), check=True)
         for folder, _, names in os.walk(tree):
             for name in names:
-                os.chmod(os.path.join(folder, name), 0o755 if name == "nettell" else 0o644)
+                os.chmod(os.path.join(folder, name), 0o755 if folder.endswith("/usr/bin") else 0o644)
         deb = os.path.join(self.work, "nettell_1.0.0_amd64_%s.deb" % ("manual" if manual else "bare"))
         subprocess.run(["dpkg-deb", "--root-owner-group", "-Zgzip", "-b", tree, deb], check=True, capture_output=True)
         return deb

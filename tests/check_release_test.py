@@ -30,8 +30,6 @@ import zipfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKER = os.path.join(ROOT, "scripts", "check-release")
 sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
-import executable  # noqa: E402
 
 if len(sys.argv) < 4:
     sys.exit(__doc__)
@@ -137,35 +135,45 @@ def deb_depends(depends):
     return edit
 
 
+def readelf(data, option):
+    """What readelf says of the program's bytes."""
+    with tempfile.NamedTemporaryFile() as program:
+        program.write(data)
+        program.flush()
+        return subprocess.run(["readelf", "-W", option, program.name], capture_output=True, text=True,
+                              check=True).stdout
+
+
 def bound_lazily(data):
     """The program with its immediate binding taken out of its dynamic
-    section: the loader then binds each call at its first use, and RELRO
-    cannot cover the table of those calls."""
+    section (BIND_NOW, 8, in FLAGS; NOW, 1, in FLAGS_1), where readelf finds
+    it: the loader then binds each call at its first use, and RELRO cannot
+    cover the table of those calls."""
     data = bytearray(data)
-    elf = executable.Elf(bytes(data))
-    for tag, value, at in elf.dynamic:
-        if tag == executable.DT_FLAGS:
-            value &= ~executable.DF_BIND_NOW
-        elif tag == executable.DT_FLAGS_1:
-            value &= ~executable.DF_1_NOW
-        else:
-            continue
-        struct.pack_into(elf.order + ("Q" if elf.bits == 64 else "I"), data, at, value)
-    return bytes(data)
+    entry = "<qQ" if "ELF64" in readelf(data, "-h") else "<iI"
+    at = int(re.search(r"\]\s+\.dynamic\s+DYNAMIC\s+[0-9a-f]+\s+([0-9a-f]+)", readelf(data, "-S")).group(1), 16)
+    while True:
+        tag, value = struct.unpack_from(entry, data, at)
+        if tag == 0:
+            return bytes(data)
+        bits = {30: 8, 0x6FFFFFFB: 1}.get(tag, 0)
+        struct.pack_into(entry, data, at, tag, value & ~bits)
+        at += struct.calcsize(entry)
 
 
 def not_position_independent(data):
-    """The program's header saying it must load at its fixed address."""
-    data = bytearray(data)
-    struct.pack_into("<H", data, 16, executable.ET_EXEC)
-    return bytes(data)
+    """The program's header saying it must load at its fixed address: the
+    ELF type at byte 16, EXEC (2)."""
+    return data[:16] + struct.pack("<H", 2) + data[18:]
 
 
 def without_nx(data):
-    """The program not marked for DEP: its data could run as code."""
+    """The program not marked for DEP (NX_COMPAT, 0x100, in the DLL
+    characteristics, 70 bytes into the optional header, which follows the
+    4-byte signature and 20-byte file header where the DOS header says)."""
     data = bytearray(data)
-    pe = executable.Pe(bytes(data))
-    struct.pack_into("<H", data, pe.characteristics_offset, pe.characteristics & ~executable.NX_COMPAT)
+    at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 70
+    struct.pack_into("<H", data, at, struct.unpack_from("<H", data, at)[0] & ~0x100)
     return bytes(data)
 
 
@@ -345,10 +353,9 @@ ROWS = [
          b"nettell %s sockets" % VERSION.encode(), b"nettell %s sockets" % NINES.encode()))),
      "/? gave"),
     ("a source archive of CMakeLists.txt and the documentation alone", SOURCES,
-     lambda p: edit_tar(p, sources_cut_short),
-     "holds files"),
+     lambda p: edit_tar(p, sources_cut_short), "not the bytes that git archive"),
     ("an extra file in the source archive", SOURCES,
-     lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra.txt")), "holds files"),
+     lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra.txt")), "not the bytes that git archive"),
     ("a source archive that names no commit", SOURCES, lambda p: edit_tar(p, sources_without_commit),
      "names no commit"),
     # What the checks of a release's own make-up catch.
@@ -374,11 +381,11 @@ ROWS = [
      lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", without_nx)), "no NX_COMPAT"),
     ("one byte of src/run/main.cc changed in the source archive", SOURCES,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/src/run/main.cc", one_byte_changed)),
-     "src/run/main.cc differs from commit"),
+     "not the bytes that git archive"),
     ("a source archive of another commit", SOURCES, lambda p: edit_tar(p, sources_of_another_commit),
      "not %s" % COMMIT[:12]),
     ("Python's bytecode in the source archive", SOURCES, lambda p: edit_tar(p, sources_with_bytecode),
-     "made, not written"),
+     "not the bytes that git archive"),
     ("one file's time changed in the source archive", SOURCES,
      lambda p: edit_tar(p, readme_a_second_later),
      "not the bytes that git archive"),
@@ -444,7 +451,7 @@ class DamagedReleases(unittest.TestCase):
                 lines = f.read().splitlines()
             with open(os.path.join(dist, "SHA256SUMS"), "w") as f:
                 f.write("\n".join(line for line in lines if ZIP not in line) + "\n")
-            self.assertRefused(dist, "SHA256SUMS", "lists", ZIP)
+            self.assertRefused(dist, "SHA256SUMS", "not as sha256sum writes", ZIP)
 
     def test_sums_not_as_sha256sum_writes_them(self):
         def crlf(lines):
@@ -456,8 +463,9 @@ class DamagedReleases(unittest.TestCase):
         def no_last_lf(lines):
             return "\n".join(lines)
 
-        for what, write, said in [("CR LF", crlf, "no sum"), ("unsorted", unsorted, "not sorted"),
-                                  ("no LF at the end", no_last_lf, "does not end in LF")]:
+        for what, write, said in [("CR LF", crlf, "not as sha256sum writes"),
+                                  ("unsorted", unsorted, "not as sha256sum writes"),
+                                  ("no LF at the end", no_last_lf, "not as sha256sum writes")]:
             with self.subTest(what), tempfile.TemporaryDirectory() as work:
                 dist = os.path.join(work, "dist")
                 shutil.copytree(GOOD, dist)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Lint checks, one a call: lint_test.sh format | tidy BUILD_DIR | man
+# Lint checks, one a call: lint_test.sh format | shell | tidy BUILD_DIR | man
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,13 @@ case "$1" in
   format)
     sources | xargs clang-format --dry-run -Werror
     echo "format: clean"
+    ;;
+  shell)
+    # Every shell script of the tree, as its first line names it.
+    git ls-files | while read -r file; do
+      head -n 1 "$file" | grep -qE '^#!.*[/ ](ba)?sh$' && echo "$file"
+    done | xargs shellcheck -S warning
+    echo "shell: clean"
     ;;
   tidy)
     # Every source of ours that this build compiles, as its compile database
@@ -54,7 +61,7 @@ for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
     echo "man: clean"
     ;;
   *)
-    echo "usage: lint_test.sh format | tidy BUILD_DIR | man" >&2
+    echo "usage: lint_test.sh format | shell | tidy BUILD_DIR | man" >&2
     exit 2
     ;;
 esac

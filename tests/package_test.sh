@@ -33,17 +33,14 @@ for field in Package Version Maintainer Description Depends Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "FAIL: no $field in $deb"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || { echo "FAIL: Depends is not libc6"; exit 1; }
-# The package is for the CPU its program is built for, by Debian's name: the
-# glibc row of the table of builds whose CPU number is the ELF header's.
-program=$build/nettell
-order=little
-[ "$(od -An -tu1 -j5 -N1 "$program" | tr -d ' ')" = 2 ] && order=big
-machine=$(od -An -tu2 -j18 -N2 --endian="$order" "$program" | tr -d ' ')
-cpu=$(awk -v machine="$machine" '!/^#/ && $7 == "glibc" && $8 == "linux" && $4 == machine { print $3; exit }' \
-  "$(dirname "$0")/../platforms.txt")
-[ -n "$cpu" ] || cpu="a CPU the table of builds does not know (ELF machine $machine)"
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$cpu" ] ||
-  { echo "FAIL: Architecture $(dpkg-deb -f "$deb" Architecture), for a program for $cpu"; exit 1; }
+# The package is for the CPU its program is built for, by Debian's name:
+# the arch of the glibc rows of the table whose programs are what this one
+# is (its CPU, word size, byte order and ABI, as llvm-readobj reads them).
+arch=$(python3 "$(dirname "$0")/../scripts/executable.py" "$build/nettell" | awk '$3 == "glibc" { print $2 }' |
+  sort -u)
+[ "$(wc -w <<<"$arch")" -eq 1 ] || arch="no single CPU of the table of builds (found: '$arch')"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+  { echo "FAIL: Architecture $(dpkg-deb -f "$deb" Architecture), for a program for $arch"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ] && [ -z "$(dpkg-deb -f "$deb" Recommends)" ] ||
   { echo "FAIL: bash-completion not suggested, or something recommended, which apt would fetch"; exit 1; }
 if command -v lintian >/dev/null; then

@@ -33,6 +33,8 @@ class Table(unittest.TestCase):
                     self.assertTrue(os.path.isfile(os.path.join(ROOT, "cmake", row.toolchain + ".cmake")))
                 self.assertIn(row.bits, (32, 64))
                 self.assertIn(row.order, ("little", "big"))
+                # 32-bit ARM's two float ABIs share a CPU number: each ARM row names its own.
+                self.assertEqual(row.machine == 40, row.abi in ("hard", "soft"), "abi %s" % row.abi)
                 self.assertIn(row.os, ("linux", "windows", "macos"))
                 self.assertIn(row.ships, ("deb", "static", "zip", "none"))
                 self.assertRegex(row.runs, r"^(native|wine|read|qemu-[a-z0-9_]+)(/(read|qemu-[a-z0-9_]+))?$")
@@ -45,6 +47,12 @@ class Table(unittest.TestCase):
                     shipped = [other for other in ROWS if other.ships != "none"
                                and platforms.package_name(other) == platforms.package_name(row)]
                     self.assertEqual([row], shipped)
+
+    def test_the_scripts_read_the_rows_a_release_ships(self):
+        listed = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "platforms.py"), "list", "--shipped",
+                                 "name", "packages"], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(["%s %s" % (row.name, ",".join(row.packages)) for row in ROWS if row.ships != "none"],
+                         listed.splitlines())
 
     def test_a_row_changed_is_out_of_step(self):
         changed = [row._replace(description=row.description + " changed") if row is ROWS[-1] else row

@@ -9,13 +9,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/bin"
-cp "$root/scripts/test-all" "$work/tree/scripts/"
+cp "$root/scripts/test-all" "$root/scripts/platforms.py" "$work/tree/scripts/"
 # The table of builds: three rows, whose seconds say which runs first.
 cat >"$work/tree/platforms.txt" <<'TABLE'
-# name cpu arch machine bits order libc os toolchain triplet runs ships seconds packages description
-short x86_64 amd64 62 64 little glibc linux - - native none 5 g++ the shortest
-long x86_64 amd64 62 64 little glibc linux - - native none 300 g++ the longest
-middle x86_64 amd64 62 64 little glibc linux - - native none 40 g++ between
+# name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description
+short x86_64 amd64 62 64 little - glibc linux - - native none 5 g++ the shortest
+long x86_64 amd64 62 64 little - glibc linux - - native none 300 g++ the longest
+middle x86_64 amd64 62 64 little - glibc linux - - native none 40 g++ between
 TABLE
 printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-dependencies"
 chmod +x "$work/tree/scripts/install-dependencies"

@@ -40,7 +40,6 @@ add_test(NAME imports
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
 set_tests_properties(imports PROPERTIES FAIL_REGULAR_EXPRESSION "imports .*, which")
 
-set(NETTELL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with dnslib, for the end-to-end tests")
 # The program read as a file: its CPU, imports, version and hardening.
 add_test(NAME pe COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/pe_test.py
   $<TARGET_FILE:nettell> ${CMAKE_SYSTEM_PROCESSOR} ${PROJECT_VERSION})
@@ -64,9 +63,8 @@ set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTUR
 
 # The ZIP: the program, the README, the manual as text and the licence, in
 # one top folder named, as the ZIP is, for the version and the CPU.
-include(${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.cmake)
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
-  ${WINDOWS_ZIP}/nettell.exe ${WINDOWS_ZIP}/README.txt ${WINDOWS_ZIP}/nettell.txt ${WINDOWS_ZIP}/LICENSE.txt)
+  ${NETTELL_ZIP}/nettell.exe ${NETTELL_ZIP}/README.txt ${NETTELL_ZIP}/nettell.txt ${NETTELL_ZIP}/LICENSE.txt)
 set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${RETRY} ${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
 

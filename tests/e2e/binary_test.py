@@ -11,7 +11,7 @@ CPU the toolchain builds for, as CMake names it; NETTELL_PLAIN_CALLS=1 where
 the user asked for the plain lookup calls, NETTELL_HARDENING=0 where they
 turned hardening off. The C library is learned from the answer program
 (resolver_test.learn_library); the rest is read from the program file
-itself (scripts/executable.py).
+itself, by llvm-readobj (scripts/executable.py).
 """
 
 import json
@@ -41,10 +41,6 @@ import brief_result  # noqa: E402
 
 import platforms  # noqa: E402
 
-# Each CPU as CMake names it, with its number in the program's header, its
-# word size and byte order, from the table of builds.
-CPUS = {(row.os, row.cpu): (row.machine, row.bits, "<" if row.order == "little" else ">")
-        for row in platforms.rows()}
 # The C library's own name for itself, which a dynamic program needs.
 SONAMES = {"glibc": "libc.so.6", "musl": "libc.so"}
 PROGRAM = executable.read(NETTELL)
@@ -63,8 +59,7 @@ class OnThisMachine(Bytes):
         # wide as a pointer: negative above 2 GiB on a 32-bit CPU, never 0.
         output = subprocess.run(EMULATOR + [NETTELL, "/v", "localhost"], stdout=subprocess.PIPE, timeout=60).stdout
         reference = int(re.search(rb"returned address (-?\d+)", output).group(1))
-        header = subprocess.run(["readelf", "-h", NETTELL], capture_output=True, text=True, check=True).stdout
-        bits = 32 if re.search(r"Class:\s*ELF32", header) else 64
+        bits = PROGRAM.bits
         self.assertNotEqual(0, reference)
         self.assertTrue(-(2 ** (bits - 1)) <= reference < 2 ** (bits - 1), reference)
 
@@ -74,11 +69,11 @@ class OnThisMachine(Bytes):
         self.assertEqual(0, result.returncode)
 
     def test_built_for_the_cpu(self):
-        system = "windows" if isinstance(PROGRAM, executable.Pe) else "linux"
-        cpu = (system, os.environ["NETTELL_CPU"])
-        self.assertIn(cpu, CPUS, "a CPU the table of builds does not know")
-        order = getattr(PROGRAM, "order", "<")  # Windows is little-endian
-        self.assertEqual(CPUS[cpu], (PROGRAM.machine, PROGRAM.bits, order))
+        # The rows of the table whose programs are what this one is (its
+        # CPU's number, word size, byte order and ABI): this build's CPU is
+        # theirs.
+        rows = executable.rows_of(PROGRAM, platforms.rows())
+        self.assertIn(os.environ["NETTELL_CPU"], [row.cpu for row in rows], PROGRAM[:5])
 
     @unittest.skipIf(os.environ.get("NETTELL_HARDENING") == "0", "the user turned hardening off")
     def test_hardened(self):
@@ -93,7 +88,7 @@ class OnThisMachine(Bytes):
         # CMake records for nettell's own sources. A feature said to be
         # compiled in but not in force must not be carried, and is compiled.
         claims = read_claims()
-        notes = subprocess.run(["readelf", "-n", NETTELL], capture_output=True, text=True, check=True).stdout
+        notes = PROGRAM.notes
         carried = {"CET": "x86 feature: IBT, SHSTK" in notes,
                    "branch protection": "AArch64 feature: BTI, PAC" in notes}
         flags = compile_flags()
@@ -133,17 +128,17 @@ class OnThisMachine(Bytes):
 
     @unittest.skipUnless(os.environ.get("NETTELL_CHECK_LINKS") == "1", "a sanitized build links its runtime")
     def test_links_nothing_but_the_c_library(self):
-        if PROGRAM.is_static():
+        if executable.is_static(PROGRAM):
             # One static executable: no loader, no library.
-            self.assertEqual([], PROGRAM.needed())
+            self.assertEqual([], PROGRAM.needed)
         else:
             # The C library, and on some CPUs (glibc on arm64) its loader,
             # which holds the stack protector's guard.
             self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
-            loader = os.path.basename(PROGRAM.interpreter())
-            self.assertEqual([SONAMES[LIBRARY]], [name for name in PROGRAM.needed() if name != loader])
+            loader = os.path.basename(PROGRAM.interpreter)
+            self.assertEqual([SONAMES[LIBRARY]], [name for name in PROGRAM.needed if name != loader])
 
-    @unittest.skipIf(PROGRAM.is_static(), "a static executable holds the C library's own definitions")
+    @unittest.skipIf(executable.is_static(PROGRAM), "a static executable holds the C library's own definitions")
     def test_asks_the_lookup_calls_of_its_c_library(self):
         # glibc and musl have the reentrant calls, which the program asks
         # unless the user chose the plain ones; the plain ones always: they
@@ -151,20 +146,19 @@ class OnThisMachine(Bytes):
         # dynamic symbol table, which stripping and link-time optimisation
         # leave.
         self.assertIn(LIBRARY, SONAMES, "a C library these tests do not know")
-        called = PROGRAM.undefined_symbols()
+        called = PROGRAM.undefined
         reentrant = os.environ.get("NETTELL_PLAIN_CALLS") != "1"
         for name in ["gethostbyname", "gethostbyaddr"]:
             self.assertIn(name, called)
             self.assertEqual(reentrant, name + "_r" in called, name + "_r")
 
-    @unittest.skipIf(PROGRAM.is_static(), "a static executable holds the C library's own definitions")
+    @unittest.skipIf(executable.is_static(PROGRAM), "a static executable holds the C library's own definitions")
     def test_defines_no_c_library_name(self):
         # The sockets layer's calls carry the C library's names; given to
         # the libraries, they would replace the C library's own.
         names = {"gethostbyname", "gethostbyaddr", "gethostname", "inet_ntoa", "WSAStartup",
                  "WSACleanup", "WSAGetLastError"}
-        defined = {name for name, gives in PROGRAM.dynamic_symbols().items() if gives}
-        self.assertEqual(set(), names & defined)
+        self.assertEqual(set(), names & PROGRAM.defined)
 
 
 # The compile flags that show each feature the configure step names

@@ -1,0 +1,132 @@
+# SPDX-License-Identifier: MIT
+# What is installed, and the package cpack makes of it: for Windows the
+# program, a README, the manual as text and the licence side by side in a
+# ZIP; for a static build, macOS and the BSDs the usual tree with the
+# licence in a .tar.gz named for the CPU; for Linux on glibc the usual tree
+# as Debian wants it, in a .deb. Each text is made at configure time.
+set(CPACK_PACKAGE_NAME nettell)
+# nettell has no home page and no mailbox of its own: its packages name
+# none, but for the maintainer that Debian's format requires, whose address,
+# in the reserved .invalid domain, says there is none to write to.
+set(NETTELL_MAINTAINER "nettell maintainers <nobody@nettell.invalid>" CACHE STRING
+  "The packages' maintainer, as Debian's Maintainer field names one")
+set(CPACK_PACKAGE_CONTACT "${NETTELL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_STRIP_FILES ON)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS man/nettell.1)
+
+if(WIN32)
+  # Texts for Windows readers, with CR LF line ends: a README of their own
+  # (cmd and PowerShell, the exit statuses), the licence, and the manual as
+  # plain text: without its Unix-only parts (the page's "windows" register
+  # set), its header line, or the overstrikes that make bold on a terminal.
+  install(TARGETS nettell RUNTIME DESTINATION .)
+  configure_file(packaging/README-windows.txt windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE windows/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  set(texts windows/README.txt windows/LICENSE.txt)
+  find_program(NETTELL_MANDOC mandoc)
+  if(NETTELL_MANDOC)
+    file(READ man/nettell.1 page)
+    string(REGEX REPLACE "(\n\\.Os|\n\\.ds doc-volume-operating-system) nettell [^\n]*"
+      "\\1 nettell ${PROJECT_VERSION} for Windows" page ".nr windows 1\n${page}")
+    file(WRITE ${PROJECT_BINARY_DIR}/windows/nettell.1 "${page}")
+    execute_process(COMMAND ${NETTELL_MANDOC} -Tascii windows/nettell.1 COMMAND col -bx
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR} OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "^[^\n]*\n[^\n]*\n" "" page "${page}")
+    string(REGEX REPLACE " *NETTELL\\(1\\)\n$" "\n" page "${page}")
+    string(REPLACE "\n" "\r\n" page "${page}")
+    file(WRITE ${PROJECT_BINARY_DIR}/windows/nettell.txt "${page}")
+    list(APPEND texts windows/nettell.txt)
+  else()
+    message(STATUS "The ZIP leaves out the manual as text: mandoc makes it (on Debian: apt-get install mandoc)")
+  endif()
+  list(TRANSFORM texts PREPEND ${PROJECT_BINARY_DIR}/)
+  install(FILES ${texts} DESTINATION .)
+  # One top folder, named for the version and the CPU as Windows names it.
+  string(REGEX REPLACE "^i[3-6]86$" "x86" cpu ${CMAKE_SYSTEM_PROCESSOR})
+  string(REGEX REPLACE "^(aarch64|ARM64)$" "arm64" cpu ${cpu})
+  string(REGEX REPLACE "^AMD64$" "x86_64" cpu ${cpu})
+  set(NETTELL_ZIP nettell-${PROJECT_VERSION}-windows-${cpu})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${NETTELL_ZIP})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  install(TARGETS nettell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES completion/nettell.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nettell)
+  # The manual, and Debian's changelog, compressed by gzip -n, which records
+  # no name or time: the same bytes from build to build.
+  execute_process(COMMAND gzip -9nc man/nettell.1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/nettell.1.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/nettell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(NETTELL_LIBC STREQUAL "musl" OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    set(CPACK_GENERATOR TGZ)
+    if(NETTELL_LIBC STREQUAL "musl")
+      set(CPACK_PACKAGE_FILE_NAME nettell-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-static)
+    else()
+      string(TOLOWER nettell-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}
+        CPACK_PACKAGE_FILE_NAME)
+    endif()
+  else()
+    # Debian's machine-readable copyright file, with the licence's text.
+    file(READ LICENSE NETTELL_LICENSE)
+    string(STRIP "${NETTELL_LICENSE}" NETTELL_LICENSE)
+    string(REPLACE "\n\n" "\n.\n" NETTELL_LICENSE "${NETTELL_LICENSE}")
+    string(REPLACE "\n" "\n " NETTELL_LICENSE "${NETTELL_LICENSE}")
+    configure_file(packaging/copyright.in copyright @ONLY)
+    configure_file(packaging/changelog.in changelog @ONLY)
+    execute_process(COMMAND gzip -9nc changelog WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+      OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "nettell prints the IPv4 addresses of a host name, or the official name
+and aliases of a dotted address, as the C library's resolver answers
+them, in an exact, aligned layout.")
+    set(CPACK_DEBIAN_PACKAGE_SECTION net)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Suggested, not recommended: apt installs the package fetching nothing.
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    # Debian's name for the CPU built for: from the compiler's multiarch
+    # triplet under the build's flags (-m32 makes i386-linux-gnu).
+    separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -print-multiarch
+      OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND dpkg-architecture -t ${multiarch} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+      message(FATAL_ERROR "no Debian architecture for the compiler's target '${multiarch}' "
+        "(dpkg-architecture, from dpkg-dev, names it)")
+    endif()
+    # dpkg-shlibdeps reads the dependencies from the data of that CPU's C
+    # library package (libc6:ARCH). Where it cannot be installed beside this
+    # machine's, Debian's own package, downloaded by
+    # scripts/install-dependencies and unpacked here, gives the same data.
+    set(NETTELL_LIBC6_ROOT "")
+    if(CMAKE_CROSSCOMPILING)
+      execute_process(COMMAND dpkg-query -W -f=\${Status} libc6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
+        OUTPUT_VARIABLE status ERROR_QUIET)
+      file(GLOB downloaded /var/cache/nettell/libc6_*_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
+      if(NOT status MATCHES "install ok installed" AND downloaded)
+        list(GET downloaded 0 downloaded)
+        set(NETTELL_LIBC6_ROOT ${PROJECT_BINARY_DIR}/libc6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+        file(REMOVE_RECURSE ${NETTELL_LIBC6_ROOT})
+        execute_process(COMMAND dpkg-deb -R ${downloaded} ${NETTELL_LIBC6_ROOT} COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endif()
+  endif()
+endif()
+
+# Reproducible packages: every time stamp in them is the last commit's,
+# unless the caller sets SOURCE_DATE_EPOCH, which cpack then reads.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(NETTELL_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_VARIABLE NETTELL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+configure_file(packaging/cpack-options.cmake.in cpack-options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+include(CPack)
