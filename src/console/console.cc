@@ -119,23 +119,6 @@ char* PutDecimal(char* next, long long value) {
   return PutBytes(next, first, static_cast<size_t>(digits + sizeof digits - 1 - first));
 }
 
-// The bytes of a format that are not copied as they stand: its end, a line
-// feed and the start of a directive. A table, so that every other byte
-// passes with one test.
-struct ByteSet {
-  unsigned char has[256];
-};
-
-constexpr ByteSet FormatSpecials() {
-  ByteSet specials = {};
-  specials.has[static_cast<unsigned char>('\0')] = 1;
-  specials.has[static_cast<unsigned char>('\n')] = 1;
-  specials.has[static_cast<unsigned char>('%')] = 1;
-  return specials;
-}
-
-constexpr ByteSet formatSpecials = FormatSpecials();
-
 }  // namespace
 
 void ConsoleStart(ConsoleHandle output) {
@@ -151,13 +134,13 @@ void ConsolePrint(const char* format, ...) {
   char* next = console.buffer + console.length;
   for (const char* at = format;; ++at) {
     unsigned char c = static_cast<unsigned char>(*at);
-    if (!formatSpecials.has[c]) {
-      next = PutByte(next, static_cast<char>(c));
-    } else if (c == '\n') {
+    if (c == '\n') {
       next = PutByte(next, '\r');
       next = PutByte(next, '\n');
     } else if (c == '\0') {
       break;
+    } else if (c != '%') {
+      next = PutByte(next, static_cast<char>(c));
     } else if (at[1] == 's') {
       const char* text = va_arg(args, const char*);
       next = PutString(next, text != nullptr ? text : "(null)");
