@@ -32,7 +32,9 @@ if(WIN32)
     file(WRITE ${PROJECT_BINARY_DIR}/windows/nettell.1 "${page}")
     execute_process(COMMAND ${NETTELL_MANDOC} -Tascii windows/nettell.1 COMMAND col -bx
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR} OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX REPLACE "^[^\n]*\n[^\n]*\n" "" page "${page}")
+    string(FIND "${page}" "\n\n" header_end)  # the header line, and the blank line after it
+    math(EXPR header_end "${header_end} + 2")
+    string(SUBSTRING "${page}" ${header_end} -1 page)
     string(REGEX REPLACE " *NETTELL\\(1\\)\n$" "\n" page "${page}")
     string(REPLACE "\n" "\r\n" page "${page}")
     file(WRITE ${PROJECT_BINARY_DIR}/windows/nettell.txt "${page}")
