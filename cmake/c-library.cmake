@@ -29,8 +29,8 @@ endfunction()
 # glibc says so in a macro. musl does not, by design: its headers are the
 # only ones on Linux with bits/alltypes.h. uClibc also defines __GLIBC__.
 nettell_check_library(NETTELL_LIBC_IS_GLIBC "defined(__GLIBC__) && !defined(__UCLIBC__)")
-nettell_check_library(NETTELL_LIBC_IS_MUSL
-  "defined(__linux__) && !defined(__GLIBC__) && defined(__has_include) && __has_include(<bits/alltypes.h>)")
+nettell_check_library(NETTELL_LIBC_IS_MUSL "defined(__linux__) && !defined(__GLIBC__) && \
+defined(__has_include) && __has_include(<bits/alltypes.h>)")
 if(NETTELL_LIBC_IS_GLIBC)
   set(NETTELL_LIBC glibc)
 elseif(NETTELL_LIBC_IS_MUSL)

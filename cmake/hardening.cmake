@@ -1,28 +1,29 @@
 # SPDX-License-Identifier: MIT
 # Hardening as the distributions build their programs (Debian's
-# hardening=+all, the OpenSSF compiler hardening guide): each feature of
-# the table below that CMake's checks find this toolchain takes. A
-# packager's choice stands: a feature whose word appears anywhere in the
-# build's own flags (CMAKE_CXX_FLAGS, CMAKE_EXE_LINKER_FLAGS), on or off, is
-# theirs, and nothing is added for it. -DNETTELL_HARDENING=OFF leaves it all
-# to them. The tests read back from the program what is in force.
-#
-# Sets NETTELL_STACK_PROTECTOR where the programs have the stack protector,
-# whoever asked for it; writes what it added to hardening.txt, for the
-# tests, and says every decision on one line.
+# hardening=+all, the OpenSSF guide): each feature of the table below that
+# CMake's checks find this toolchain takes. A packager's choice stands: a
+# feature whose word appears anywhere in the build's own flags, on or off,
+# is theirs, and nothing is added for it. -DNETTELL_HARDENING=OFF leaves it
+# all to them. The tests read back from the program what is in force.
+# Sets NETTELL_STACK_PROTECTOR where the programs have the stack protector;
+# writes what it added to hardening.txt, and says all on one line.
 include(CheckCXXSourceCompiles)
 include(CMakeCheckCompilerFlagCommonPatterns)
-option(NETTELL_HARDENING "Harden the programs as the distributions do, where the build's own flags leave it open" ON)
+option(NETTELL_HARDENING "Harden the programs, where the build's own flags leave it open" ON)
 
 string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
 set(own_compile "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
 string(TOLOWER "${own_compile} ${CMAKE_EXE_LINKER_FLAGS}" own_words)
+set(static_link OFF)
+if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
+  set(static_link ON)
+endif()
 
-# The macros that the compiler defines under the build's own flags and
-# those given, once the C and C++ libraries' headers are read: whether it
-# optimises, protects the stack, fortifies, and whose libraries these are.
+# The macros the compiler defines under the build's own flags and those
+# given, the C and C++ libraries' headers read.
 set(macro_probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-macros.cc)
-file(WRITE ${macro_probe} "#include <string.h>\n#if __has_include(<cstddef>)\n#include <cstddef>\n#endif\n")
+file(WRITE ${macro_probe}
+  "#include <string.h>\n#if __has_include(<cstddef>)\n#include <cstddef>\n#endif\n")
 function(nettell_macros variable)
   separate_arguments(flags NATIVE_COMMAND "${own_compile}")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${ARGN} -dM -E ${macro_probe}
@@ -33,9 +34,8 @@ set(macros "")
 if(NOT MSVC)
   nettell_macros(macros)
 endif()
-set(ssp_macro "#define __SSP(_STRONG|_ALL|_EXPLICIT)?__ ")
 set(NETTELL_STACK_PROTECTOR OFF)
-if(macros MATCHES "${ssp_macro}")
+if(macros MATCHES "#define __SSP(_STRONG|_ALL|_EXPLICIT)?__ ")
   set(NETTELL_STACK_PROTECTOR ON)
 endif()
 if(MSVC OR NOT NETTELL_HARDENING OR NOT (CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" OR WIN32))
@@ -47,14 +47,14 @@ if(MSVC OR NOT NETTELL_HARDENING OR NOT (CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" 
   return()
 endif()
 
-# The features: name | the words by which the build's own flags decide it |
+# Each feature: name | the words of the build's own flags that decide it |
 # compile flags | link flags.
 set(hardened "")
 set(theirs "")
 set(not_taken "")
 if(WIN32)
-  # The linker's defaults since binutils 2.36, said so that an older one
-  # gives them too. Windows probes every page of a large stack frame itself.
+  # The linker's defaults since binutils 2.36, said for an older one too.
+  # Windows probes every page of a large stack frame itself.
   set(table "ASLR|dynamicbase||-Wl,--dynamicbase" "DEP|nxcompat||-Wl,--nxcompat")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     list(APPEND table "high-entropy ASLR|high-entropy-va||-Wl,--high-entropy-va")
@@ -63,24 +63,22 @@ else()
   set(table "RELRO|relro||-Wl,-z,relro" "BIND_NOW|now lazy||-Wl,-z,now"
     "non-executable stack|execstack||-Wl,-z,noexecstack"
     "stack clash protection|stack-clash|-fstack-clash-protection|")
-  if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
+  if(NOT static_link)
     list(APPEND table "PIE|pie|-fPIE|-pie")
   endif()
-  # CET on x86 and branch protection on arm64, where the system loader
-  # honours them.
+  # Control-flow protection in hardware, where the system loader honours it.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
     list(APPEND table "CET|cf-protection|-fcf-protection=full|")
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     list(APPEND table "branch protection|branch-protection|-mbranch-protection=standard|")
   endif()
 endif()
-list(APPEND table "stack protector|stack-protector|-fstack-protector-strong|-fstack-protector-strong")
-# FORTIFY: the C library checks the size of the buffer a copy goes into,
-# where the compiler knows it: only where optimising, and not under a
-# sanitizer, which checks the same copies its own way; at the highest level
-# the library's headers take (glibc's 3 with GCC 12, mingw-w64's 2).
+list(APPEND table
+  "stack protector|stack-protector|-fstack-protector-strong|-fstack-protector-strong")
+# FORTIFY, where optimising, not under a sanitizer (which checks the same
+# copies), at the highest level the C library's headers take.
 if(macros MATCHES "#define _FORTIFY_SOURCE ")
-  set(theirs "_FORTIFY_SOURCE")  # the compiler's own default, as on Ubuntu
+  list(APPEND theirs "_FORTIFY_SOURCE")  # the compiler's own default, as on Ubuntu
 elseif(NETTELL_SANITIZE OR NETTELL_FUZZ)
   list(APPEND not_taken "_FORTIFY_SOURCE (a sanitizer checks the copies)")
 elseif(NOT macros MATCHES "#define __OPTIMIZE__ ")
@@ -88,7 +86,8 @@ elseif(NOT macros MATCHES "#define __OPTIMIZE__ ")
 else()
   nettell_macros(fortified -D_FORTIFY_SOURCE=3)
   if(fortified MATCHES "#define __(USE|MINGW)_FORTIFY_LEVEL ([1-3])")
-    list(APPEND table "_FORTIFY_SOURCE=${CMAKE_MATCH_2}|_fortify_source|-D_FORTIFY_SOURCE=${CMAKE_MATCH_2}|")
+    set(level ${CMAKE_MATCH_2})
+    list(APPEND table "_FORTIFY_SOURCE=${level}|_fortify_source|-D_FORTIFY_SOURCE=${level}|")
   else()
     list(APPEND not_taken "_FORTIFY_SOURCE (the C library has no fortified functions)")
   endif()
@@ -98,18 +97,18 @@ if(macros MATCHES "#define __GLIBCXX__ ")
   list(APPEND table "_GLIBCXX_ASSERTIONS|_glibcxx_assertions|-D_GLIBCXX_ASSERTIONS|")
 endif()
 
-# A static program relocates itself at start (static-pie) where the C
-# library has start files for it (musl's rcrt1.o): it then asks for no
-# loader, which a probe's headers show.
-if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)" AND own_words MATCHES "pie")
+# A static program relocates itself (static-pie) where the C library has
+# start files for it (musl's rcrt1.o): a probe then asks for no loader.
+if(static_link AND own_words MATCHES "pie")
   list(APPEND theirs "PIE")
-elseif(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
-  string(REGEX REPLACE "(^| )-static( |$)" "\\1-static-pie\\2" static_pie "${CMAKE_EXE_LINKER_FLAGS}")
+elseif(static_link)
+  string(REGEX REPLACE "(^| )-static( |$)" "\\1-static-pie\\2" static_pie
+    "${CMAKE_EXE_LINKER_FLAGS}")
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-static-pie)
   file(WRITE ${probe}.cc "int main() { return 0; }\n")
   separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS} -fPIE ${static_pie}")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe} RESULT_VARIABLE failed
-    OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe}
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
   set(headers "")
   if(NOT failed)
     execute_process(COMMAND ${CMAKE_READELF} -lh ${probe} OUTPUT_VARIABLE headers ERROR_QUIET)
@@ -123,32 +122,27 @@ elseif(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
   endif()
 endif()
 
-# A program with an array on its stack, which the stack protector guards,
-# and a copy into it that FORTIFY checks: the libraries each calls are there.
-set(guarded_program "#include <string.h>
+# nettell_takes(VARIABLE COMPILE LINK): whether a program with an array on
+# its stack and a copy into it (the stack protector's and FORTIFY's calls)
+# builds with those flags, the compiler ignoring none. Asked every time.
+check_compiler_flag_common_patterns(ignored_flags)
+function(nettell_takes variable compile link)
+  set(CMAKE_REQUIRED_QUIET ON)
+  list(JOIN compile " " CMAKE_REQUIRED_FLAGS)
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${link})
+  unset(NETTELL_TAKES CACHE)
+  check_cxx_source_compiles("#include <string.h>
 int main(int argc, char** argv) {
   char copy[16];
-  memcpy(copy, argv[0], static_cast<size_t>(argc) < sizeof copy ? static_cast<size_t>(argc) : sizeof copy);
-  copy[sizeof copy - 1] = 0;
+  memcpy(copy, argv[0], static_cast<size_t>(argc) < sizeof copy ? static_cast<size_t>(argc) : 15);
+  copy[15] = 0;
   return static_cast<int>(strlen(copy));
-}")
-check_compiler_flag_common_patterns(ignored_flags)
-# nettell_takes(VARIABLE COMPILE LINK): whether the program builds with
-# those flags, with no word from the compiler that it ignored them. Each
-# answer is kept under a name of the flags and the build's own.
-function(nettell_takes variable compile link)
-  string(MD5 key "${compile};${link};${own_words}")
-  string(SUBSTRING ${key} 0 12 key)
-  set(CMAKE_REQUIRED_QUIET ON)
-  string(REPLACE ";" " " CMAKE_REQUIRED_FLAGS "${compile}")
-  set(CMAKE_REQUIRED_LINK_OPTIONS ${link})
-  check_cxx_source_compiles("${guarded_program}" NETTELL_TAKES_${key} ${ignored_flags}
-    FAIL_REGEX "argument unused during compilation|ignored|is not supported")
-  set(${variable} ${NETTELL_TAKES_${key}} PARENT_SCOPE)
+}" NETTELL_TAKES ${ignored_flags}
+    FAIL_REGEX "argument unused during compilation|ignored|not supported")
+  set(${variable} ${NETTELL_TAKES} PARENT_SCOPE)
 endfunction()
 
-# What the build's own flags leave open, tried at once; where the toolchain
-# refuses that, each on its own.
+# What the build's own flags leave open, tried at once, else one by one.
 set(open "")
 set(all_compile "")
 set(all_link "")
@@ -157,22 +151,20 @@ foreach(row IN LISTS table)
   list(GET row 0 name)
   list(GET row 1 words)
   separate_arguments(words)
-  set(decided OFF)
   foreach(word IN LISTS words)
     string(FIND "${own_words}" "${word}" at)
     if(at GREATER -1)
-      set(decided ON)
+      list(APPEND theirs "${name}")
+      break()
     endif()
   endforeach()
-  if(decided)
-    list(APPEND theirs "${name}")
-    continue()
+  if(NOT "${name}" IN_LIST theirs)
+    list(GET row 2 compile_${name})
+    list(GET row 3 link_${name})
+    list(APPEND open "${name}")
+    list(APPEND all_compile ${compile_${name}})
+    list(APPEND all_link ${link_${name}})
   endif()
-  list(GET row 2 compile_${name})
-  list(GET row 3 link_${name})
-  list(APPEND open "${name}")
-  list(APPEND all_compile ${compile_${name}})
-  list(APPEND all_link ${link_${name}})
 endforeach()
 nettell_takes(all "${all_compile}" "${all_link}")
 foreach(name IN LISTS open)
@@ -193,9 +185,9 @@ if("stack protector" IN_LIST hardened)
 endif()
 
 # CET and branch protection work only where the program carries their
-# property, which the linker gives it only where every object linked in
-# carries it, the C library's start files too (Debian 12's do not): a probe
-# linked as the programs are tells. Without it, compiled in, not in force.
+# property, which the linker gives only where every object has it, the C
+# library's start files too (Debian 12's do not): a probe linked as the
+# programs are tells. Without it, compiled in, not in force.
 set(compiled_only "")
 set(properties "CET" "branch protection")
 set(notes_wanted "x86 feature: IBT, SHSTK" "AArch64 feature: BTI, PAC")
@@ -203,9 +195,10 @@ foreach(name wanted IN ZIP_LISTS properties notes_wanted)
   if(name IN_LIST hardened)
     set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-property)
     file(WRITE ${probe}.cc "int main() { return 0; }\n")
-    separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${compile_${name}} ${CMAKE_EXE_LINKER_FLAGS}")
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe} RESULT_VARIABLE failed
-      OUTPUT_QUIET ERROR_QUIET)
+    separate_arguments(flags NATIVE_COMMAND
+      "${CMAKE_CXX_FLAGS} ${compile_${name}} ${CMAKE_EXE_LINKER_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe}
+      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
     set(notes "")
     if(NOT failed)
       execute_process(COMMAND ${CMAKE_READELF} -n ${probe} OUTPUT_VARIABLE notes ERROR_QUIET)
@@ -217,7 +210,8 @@ foreach(name wanted IN ZIP_LISTS properties notes_wanted)
   endif()
 endforeach()
 
-file(WRITE ${CMAKE_BINARY_DIR}/hardening.txt "hardened: ${hardened}\ncompiled only: ${compiled_only}\n")
+file(WRITE ${CMAKE_BINARY_DIR}/hardening.txt
+  "hardened: ${hardened}\ncompiled only: ${compiled_only}\n")
 list(JOIN hardened ", " report)
 foreach(part theirs compiled_only not_taken)
   list(JOIN ${part} ", " ${part})
@@ -226,8 +220,8 @@ if(theirs)
   string(APPEND report "; as the build's own flags say: ${theirs}")
 endif()
 if(compiled_only)
-  string(APPEND report "; compiled in, not in force (the C library's start files lack its property, "
-    "so the program does not carry it): ${compiled_only}")
+  string(APPEND report "; compiled in, not in force (the C library's start files lack its "
+    "property, so the program does not carry it): ${compiled_only}")
 endif()
 if(not_taken)
   string(APPEND report "; not: ${not_taken}")

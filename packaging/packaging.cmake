@@ -40,7 +40,7 @@ if(WIN32)
     file(WRITE ${PROJECT_BINARY_DIR}/windows/nettell.txt "${page}")
     list(APPEND texts windows/nettell.txt)
   else()
-    message(STATUS "The ZIP leaves out the manual as text: mandoc makes it (on Debian: apt-get install mandoc)")
+    message(STATUS "The ZIP leaves out the manual as text, which mandoc makes")
   endif()
   list(TRANSFORM texts PREPEND ${PROJECT_BINARY_DIR}/)
   install(FILES ${texts} DESTINATION .)
@@ -64,6 +64,7 @@ else()
   if(NETTELL_LIBC STREQUAL "musl" OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
     set(CPACK_GENERATOR TGZ)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/files-only.cmake)
     if(NETTELL_LIBC STREQUAL "musl")
       set(CPACK_PACKAGE_FILE_NAME nettell-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-static)
     else()
@@ -83,7 +84,8 @@ else()
     install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
       DESTINATION ${CMAKE_INSTALL_DOCDIR})
     set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "nettell prints the IPv4 addresses of a host name, or the official name
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "nettell prints the IPv4 addresses of a host name, or \
+the official name
 and aliases of a dotted address, as the C library's resolver answers
 them, in an exact, aligned layout.")
     set(CPACK_DEBIAN_PACKAGE_SECTION net)
@@ -97,7 +99,8 @@ them, in an exact, aligned layout.")
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -print-multiarch
       OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     execute_process(COMMAND dpkg-architecture -t ${multiarch} -qDEB_HOST_ARCH
-      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
     if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
       message(FATAL_ERROR "no Debian architecture for the compiler's target '${multiarch}' "
         "(dpkg-architecture, from dpkg-dev, names it)")
@@ -115,7 +118,8 @@ them, in an exact, aligned layout.")
         list(GET downloaded 0 downloaded)
         set(NETTELL_LIBC6_ROOT ${PROJECT_BINARY_DIR}/libc6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
         file(REMOVE_RECURSE ${NETTELL_LIBC6_ROOT})
-        execute_process(COMMAND dpkg-deb -R ${downloaded} ${NETTELL_LIBC6_ROOT} COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND dpkg-deb -R ${downloaded} ${NETTELL_LIBC6_ROOT}
+          COMMAND_ERROR_IS_FATAL ANY)
       endif()
     endif()
   endif()

@@ -1,15 +1,13 @@
 # SPDX-License-Identifier: MIT
-"""What a program file says of itself, as LLVM's llvm-readobj reads it: ELF of
-any CPU and either byte order, PE (Windows) and Mach-O (macOS). Used by
-scripts/check-release and the tests.
+"""What a program file says of itself, as LLVM's llvm-readobj reads it: ELF
+of any CPU and byte order, PE (Windows) and Mach-O (macOS). Output this
+reader does not know is an error, never a guess.
 
     program = read(path)        # a Program
     hardening_faults(program)   # [] or what a hardened program lacks
     rows_of(program, rows)      # the rows of platforms.txt it is built for
 
-    scripts/executable.py PROGRAM   prints those rows: name, arch and libc
-
-Output the reader does not recognise is an error, not a guess.
+    scripts/executable.py PROGRAM   prints those rows: name, arch, libc
 """
 
 import collections
@@ -19,24 +17,19 @@ import subprocess
 import sys
 
 READOBJ = "llvm-readobj-14"
-OPTIONS = {
-    "elf": ["--file-headers", "--program-headers", "--dynamic-table", "--needed-libs", "--dyn-syms",
-            "--notes", "--arch-specific", "--string-dump=.interp"],
-    "coff": ["--file-headers", "--coff-imports"],
-    "mach-o": ["--file-headers", "--needed-libs", "--symbols"],
-}
+OPTIONS = {"elf": ["--file-headers", "--program-headers", "--dynamic-table", "--needed-libs",
+                   "--dyn-syms", "--notes", "--arch-specific", "--string-dump=.interp"],
+           "coff": ["--file-headers", "--coff-imports"],
+           "mach-o": ["--file-headers", "--needed-libs", "--symbols"]}
 Program = collections.namedtuple("Program", [
-    "format",      # elf, coff or mach-o
-    "machine",     # the CPU's number in the header: ELF e_machine, PE Machine, Mach-O cputype
-    "bits", "order", "abi",  # the word size, the byte order; hard or soft float on 32-bit ARM
-    "kind",        # the file's type: SharedObject (a PIE) or Executable on ELF and Mach-O
-    "flags",       # every flag named: header, dynamic section (FLAGS, FLAGS_1), PE characteristics
-    "segments",    # {ELF segment type: its PF_ flags}
-    "interpreter", "needed",  # the loader it asks for, or None; the libraries it names
-    "undefined", "defined",   # the names it takes from libraries, and those it gives
-    "notes",       # the text of its ELF notes
-    "relocations", "subsystem", "imports",  # PE: base relocations there; IMAGE_SUBSYSTEM_...; DLLs
-])
+    "format",  # elf, coff or mach-o
+    "machine", "bits", "order", "abi",  # the header's CPU number, word size, byte order, and
+                                        # hard or soft float on 32-bit ARM
+    "kind",  # SharedObject (a PIE) or Executable, on ELF and Mach-O
+    "flags",  # every flag named: the header's, the dynamic tags and their FLAGS, PE's
+    "segments",  # {ELF segment type: its PF_ flags}
+    "interpreter", "needed", "undefined", "defined",  # loader, libraries, symbols in and out
+    "notes", "relocations", "subsystem", "imports"])  # ELF notes; PE relocations, subsystem, DLLs
 
 
 class Unrecognised(ValueError):
@@ -52,21 +45,13 @@ def found(pattern, text, what):
 
 def blocks(text, opening):
     """The text of each block that starts with the line OPENING {."""
-    return re.findall(r"^( *)%s \{\n(.*?)^\1\}" % re.escape(opening), text, re.M | re.S)
+    pattern = r"^( *)%s \{\n(.*?)^\1\}" % re.escape(opening)
+    return [block for _, block in re.findall(pattern, text, re.M | re.S)]
 
 
-def read(path):
-    summary = readobj(path, ["--file-headers"])
-    kind = found(r"^Format: (elf|COFF|Mach-O)", summary, "the file's format").lower()
-    text = readobj(path, OPTIONS[kind])
-    common = dict(format=kind, bits=int(found(r"^AddressSize: (32|64)bit$", text, "the word size")),
-                  order="little", abi=None, kind=None, segments={}, interpreter=None, needed=[],
-                  undefined=set(), defined=set(), notes="", relocations=False, subsystem=None, imports=[])
-    if kind == "elf":
-        return elf(text, common)
-    if kind == "coff":
-        return coff(text, common)
-    return mach_o(text, common)
+def names(text):
+    """The flag names of a Flags [ ... ] listing: each line's first word."""
+    return set(re.findall(r"^ +([A-Za-z_]\w*) \(0x", text, re.M))
 
 
 def readobj(path, options):
@@ -76,62 +61,58 @@ def readobj(path, options):
     return result.stdout
 
 
-def names(text):
-    """The flag names of a Flags [ ... ] listing: each line's first word."""
-    return set(re.findall(r"^ +([A-Za-z_][A-Za-z0-9_]*) \(0x", text, re.M))
-
-
-def elf(text, common):
-    header = blocks(text, "ElfHeader")[0][1]
-    common.update(
-        machine=int(found(r"^  Machine: \w+ \((0x[0-9A-F]+)\)$", header, "the CPU"), 16),
-        order=found(r"DataEncoding: (Little|Big)Endian", header, "the byte order").lower(),
-        kind=found(r"^  Type: (\w+) \(", header, "the file's type"), notes=text)
-    if common["machine"] == 40:  # 32-bit ARM: its float ABI, from its attributes
-        common["abi"] = "hard" if re.search(r"TagName: ABI_VFP_args\n *Description: AAPCS VFP", text) else "soft"
-    flags = names(header)
-    for _, segment in blocks(text, "ProgramHeader"):
-        common["segments"][found(r"Type: (PT_\w+)", segment, "a segment's type")] = names(segment)
-    table = re.search(r"^DynamicSection \[.*?\n(.*?)^\]", text, re.M | re.S)
-    for tag, value in re.findall(r"^  0x[0-9A-F]+ (\w+) +(.*)$", table.group(1) if table else "", re.M):
-        flags.add(tag)
-        if tag in ("FLAGS", "FLAGS_1"):
-            flags.update(value.split())
-        elif tag == "NEEDED":
-            common["needed"].append(found(r"\[(.*)\]", value, "a library's name"))
-    for _, symbol in blocks(text, "Symbol"):
+def read(path):
+    kind = found(r"^Format: (elf|COFF|Mach-O)", readobj(path, ["--file-headers"]), "the format")
+    kind = kind.lower()
+    text = readobj(path, OPTIONS[kind])
+    machine = found(r"^  (?:Machine|CpuType): \S+ \((0x[0-9A-F]+)\)$", text, "the CPU")
+    p = dict(format=kind, machine=int(machine, 16), order="little", abi=None, kind=None,
+             bits=int(found(r"^AddressSize: (32|64)bit$", text, "the word size")), segments={},
+             interpreter=None, needed=[], undefined=set(), defined=set(), notes="",
+             relocations=False, subsystem=None, imports=[])
+    if kind == "coff":
+        optional = blocks(text, "ImageOptionalHeader")[0]
+        size = found(r"BaseRelocationTableSize: (0x[0-9A-F]+)", optional, "relocations")
+        p.update(subsystem=found(r"^  Subsystem: (\w+)", optional, "the subsystem"),
+                 relocations=int(size, 16) > 0,
+                 imports=[found(r"^  Name: (.*)$", i, "an import") for i in blocks(text, "Import")])
+        flags = {name.replace("IMAGE_DLL_CHARACTERISTICS_", "") for name in names(optional)}
+        return Program(flags=flags, **p)
+    symbols, undefined = "Symbol", "Section: Undefined"
+    if kind == "mach-o":
+        p.update(kind=found(r"^  FileType: (\w+) \(", text, "the file's type"),
+                 needed=re.findall(r"^  (/\S+)$", text, re.M))
+        flags, undefined = names(blocks(text, "MachHeader")[0]), "Type: Undef"
+    else:
+        header = blocks(text, "ElfHeader")[0]
+        p.update(order=found(r"DataEncoding: (Little|Big)Endian", header, "the byte order").lower(),
+                 kind=found(r"^  Type: (\w+) \(", header, "the file's type"), notes=text)
+        if p["machine"] == 40:  # 32-bit ARM: its float ABI, from its attributes
+            vfp = re.search(r"TagName: ABI_VFP_args\n *Description: AAPCS VFP", text)
+            p["abi"] = "hard" if vfp else "soft"
+        flags = names(header)
+        for segment in blocks(text, "ProgramHeader"):
+            p["segments"][found(r"Type: (PT_\w+)", segment, "a segment's type")] = names(segment)
+        table = re.search(r"^DynamicSection \[.*?\n(.*?)^\]", text, re.M | re.S)
+        for tag, value in re.findall(r"^  0x[0-9A-F]+ (\w+) +(.*)$", table and table.group(1) or "",
+                                     re.M):
+            flags.add(tag)
+            if tag in ("FLAGS", "FLAGS_1"):
+                flags.update(value.split())
+            elif tag == "NEEDED":
+                p["needed"].append(found(r"\[(.*)\]", value, "a library's name"))
+        loader = re.search(r"^String dump of section '\.interp':\n\[ *0\] (.*)$", text, re.M)
+        p["interpreter"] = loader and loader.group(1)
+    for symbol in blocks(text, symbols):
         name = found(r"Name: (\S*?)(?:@\S*)? \(\d+\)$", symbol, "a symbol's name")
         if name:
-            undefined = "Section: Undefined" in symbol
-            common["undefined" if undefined else "defined"].add(name)
-    interpreter = re.search(r"^String dump of section '\.interp':\n\[ *0\] (.*)$", text, re.M)
-    common["interpreter"] = interpreter and interpreter.group(1)
-    return Program(flags=flags, **common)
-
-
-def coff(text, common):
-    optional = blocks(text, "ImageOptionalHeader")[0][1]
-    common.update(machine=int(found(r"^  Machine: \w+ \((0x[0-9A-F]+)\)$", text, "the CPU"), 16),
-                  subsystem=found(r"^  Subsystem: (\w+)", optional, "the subsystem"),
-                  relocations=int(found(r"BaseRelocationTableSize: (0x[0-9A-F]+)", optional, "relocations"), 16) > 0,
-                  imports=[found(r"^  Name: (.*)$", body, "an import's name") for _, body in blocks(text, "Import")])
-    flags = {name.replace("IMAGE_DLL_CHARACTERISTICS_", "") for name in names(optional)}
-    return Program(flags=flags, **common)
-
-
-def mach_o(text, common):
-    common.update(machine=int(found(r"^  CpuType: \w+ \((0x[0-9A-F]+)\)$", text, "the CPU"), 16),
-                  kind=found(r"^  FileType: (\w+) \(", text, "the file's type"), needed=re.findall(r"^  (/\S+)$", text, re.M))
-    for _, symbol in blocks(text, "Symbol"):
-        name = found(r"Name: (\S*) \(\d+\)$", symbol, "a symbol's name")
-        if name:
-            common["undefined" if "Type: Undef" in symbol else "defined"].add(name)
-    return Program(flags=names(blocks(text, "MachHeader")[0][1]), **common)
+            p["undefined" if undefined in symbol else "defined"].add(name)
+    return Program(flags=flags, **p)
 
 
 def version_strings(path):
     """The strings of a Windows program's version resource, {name: value},
-    from the data of the resource as llvm-readobj dumps it (UTF-16)."""
+    from the resource's data (UTF-16) as llvm-readobj dumps it."""
     dump = readobj(path, ["--coff-resources"]).partition("Type: VERSIONINFO")[2]
     words = re.findall(r"^ +[0-9A-F]{4}: ((?:[0-9A-F]+ )*[0-9A-F]+) +\|", dump, re.M)
     text = bytes.fromhex("".join(words).replace(" ", "")).decode("utf-16-le", errors="replace")
@@ -158,7 +139,8 @@ POLICY = {
         ("no DYNAMIC_BASE (ASLR)", lambda p: "DYNAMIC_BASE" in p.flags),
         ("no relocations, which ASLR needs to move it", lambda p: p.relocations),
         ("no NX_COMPAT (DEP)", lambda p: "NX_COMPAT" in p.flags),
-        ("no HIGH_ENTROPY_VA (64-bit ASLR)", lambda p: p.bits == 32 or "HIGH_ENTROPY_VA" in p.flags),
+        ("no HIGH_ENTROPY_VA (64-bit ASLR)",
+         lambda p: p.bits == 32 or "HIGH_ENTROPY_VA" in p.flags),
     ],
     "mach-o": [("not position-independent (no MH_PIE)", lambda p: "MH_PIE" in p.flags)],
 }
@@ -169,11 +151,11 @@ def hardening_faults(program):
 
 
 def rows_of(program, rows):
-    """The rows whose programs have this one's format, CPU, word size, byte
+    """The rows whose programs have this one's system, CPU, word size, byte
     order and ABI."""
-    systems = {"elf": "linux", "coff": "windows", "mach-o": "macos"}
-    return [row for row in rows if row.os == systems[program.format] and row.machine == program.machine
-            and row.bits == program.bits and row.order == program.order and row.abi == program.abi]
+    system = {"elf": "linux", "coff": "windows", "mach-o": "macos"}[program.format]
+    return [r for r in rows if (r.os, r.machine, r.bits, r.order, r.abi) == (
+        system, program.machine, program.bits, program.order, program.abi)]
 
 
 if __name__ == "__main__":

@@ -3,10 +3,10 @@
 """The table of builds, platforms.txt, and what is made from it.
 
     scripts/platforms.py list [--shipped] COLUMN...
-                                  each row's columns (of the rows a release
-                                  ships), one row a line
-    scripts/platforms.py write    writes CMakePresets.json and the blocks of
-                                  README.md, docs/ and man/ made from the table
+                            each row's columns (of the rows a release
+                            ships), a line a row, a list's items by commas
+    scripts/platforms.py write    CMakePresets.json, and the blocks of
+                            README.md and docs/ made from the table
     scripts/platforms.py check    shows what is out of step, and exits 1
 
     import platforms; platforms.rows()   # one Platform a row
@@ -20,15 +20,9 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "abi", "libc", "os", "toolchain", "triplet",
-           "runs", "ships", "seconds", "packages", "description"]
+COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "abi", "libc", "os", "toolchain",
+           "triplet", "runs", "ships", "seconds", "packages", "description"]
 Platform = collections.namedtuple("Platform", COLUMNS)
-
-
-def version():
-    """The version, as CMakeLists.txt's project() gives it."""
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        return re.search(r"project\(nettell VERSION ([0-9.]+)", f.read()).group(1)
 
 
 def rows(path=os.path.join(ROOT, "platforms.txt")):
@@ -36,21 +30,21 @@ def rows(path=os.path.join(ROOT, "platforms.txt")):
     found = []
     with open(path) as table:
         for line in table:
-            if not line.strip() or line.startswith("#"):
-                continue
-            fields = line.split(None, len(COLUMNS) - 1)
-            if len(fields) != len(COLUMNS):
-                raise ValueError("%s: a row of %d columns, not %d: %s" % (path, len(fields), len(COLUMNS), line))
-            row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, fields)}
-            row.update(machine=int(row["machine"], 0), bits=int(row["bits"]), seconds=int(row["seconds"]),
-                       packages=row["packages"].split(","), description=row["description"].strip())
-            found.append(Platform(**row))
+            if line.strip() and not line.startswith("#"):
+                fields = line.split(None, len(COLUMNS) - 1)
+                if len(fields) != len(COLUMNS):
+                    raise ValueError("%s: a row of %d columns: %s" % (path, len(fields), line))
+                row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, fields)}
+                row.update(machine=int(row["machine"], 0), bits=int(row["bits"]),
+                           seconds=int(row["seconds"]), packages=row["packages"].split(","),
+                           description=row["description"].strip())
+                found.append(Platform(**row))
     return found
 
 
-# What a release's file of each kind is named, and the paths it holds, the
-# program first: VERSION and ARCH stand for the version and the row's arch,
-# TOP for the file's name without its ending.
+# A release's file of each kind, and the paths it holds, the program first:
+# VERSION and ARCH stand for the version and the row's arch, TOP for the
+# file's name without its ending.
 FILES = {"deb": "nettell_VERSION_ARCH.deb", "static": "nettell-VERSION-ARCH-static.tar.gz",
          "zip": "nettell-VERSION-windows-ARCH.zip"}
 CONTENTS = {
@@ -61,24 +55,22 @@ CONTENTS = {
                "TOP/share/doc/nettell/LICENSE", "TOP/share/man/man1/nettell.1.gz"],
     "zip": ["TOP/nettell.exe", "TOP/LICENSE.txt", "TOP/README.txt", "TOP/nettell.txt"],
 }
-KINDS = {"deb": "Debian or Ubuntu, glibc", "static": "any Linux, one static program on musl",
-         "zip": "Windows; text files with CR LF line ends"}
 
 
 def package_name(row, release="VERSION"):
     """The file a release holds of the row, or None."""
-    return FILES[row.ships].replace("VERSION", release).replace("ARCH", row.arch) if row.ships in FILES else None
+    name = FILES.get(row.ships)
+    return name and name.replace("VERSION", release).replace("ARCH", row.arch)
 
 
-def contents(row, release):
-    name = package_name(row, release)
-    top = name[: -len(".tar.gz")] if name.endswith(".tar.gz") else os.path.splitext(name)[0]
+def contents(row, release="VERSION"):
+    top = re.sub(r"(\.tar\.gz|\.zip|\.deb)$", "", package_name(row, release))
     return [path.replace("TOP", top) for path in CONTENTS[row.ships]]
 
 
-# The presets: every row inherits "base"; what a row adds is its toolchain
-# and, for a cross compiler, its triplet, CPU and runner; the builds of this
-# machine's CPU made otherwise add what is here.
+# The presets: every row inherits "base", and adds its toolchain, for a
+# cross compiler its triplet, CPU and runner, and what is here for the
+# builds of this machine's CPU made otherwise.
 ONLY_BINARY = {"include": {"name": "^(binary|resolver)$"}}
 PACKAGER = {"CMAKE_BUILD_TYPE": "None", "CMAKE_COMPILE_WARNING_AS_ERROR": None}
 VARIANTS = {
@@ -86,11 +78,12 @@ VARIANTS = {
                     "targets": ["nettell", "libc_answer", "sockets_posix_tests"],
                     "filter": {"include": {"name": "^(sockets|binary|resolver)$"}}},
     "packager-werror": {"cache": dict(PACKAGER, CMAKE_CXX_FLAGS=(
-        "-Wall -Wextra -Werror -O2 -flto=auto -ffat-lto-objects -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS "
-        "-fstack-protector-strong -fstack-clash-protection -fcf-protection"),
+        "-Wall -Wextra -Werror -O2 -flto=auto -ffat-lto-objects -D_FORTIFY_SOURCE=3 "
+        "-D_GLIBCXX_ASSERTIONS -fstack-protector-strong -fstack-clash-protection -fcf-protection"),
         CMAKE_EXE_LINKER_FLAGS="-flto=auto -Wl,-z,relro -Wl,-z,now"),
         "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
-    "packager-debian": {"cache": PACKAGER, "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
+    "packager-debian": {"cache": PACKAGER, "targets": ["nettell", "libc_answer"],
+                        "filter": ONLY_BINARY},
     "packager-musl": {"cache": dict(PACKAGER, CMAKE_CXX_COMPILER="g++", CMAKE_CXX_FLAGS=(
         "-O2 -specs=/usr/lib/x86_64-linux-musl/musl-gcc.specs -nostdinc++")),
         "targets": ["nettell", "libc_answer"], "filter": ONLY_BINARY},
@@ -98,15 +91,16 @@ VARIANTS = {
     "sanitize": {"cache": {"CMAKE_BUILD_TYPE": "Debug", "NETTELL_SANITIZE": "ON"},
                  "environment": {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1:halt_on_error=1",
                                  "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}},
-    "fuzz": {"cache": {"CMAKE_CXX_COMPILER": "clang++", "NETTELL_FUZZ": "ON", "BUILD_TESTING": "OFF",
-                       "CMAKE_COMPILE_WARNING_AS_ERROR": None}},
+    "fuzz": {"cache": {"CMAKE_CXX_COMPILER": "clang++", "NETTELL_FUZZ": "ON",
+                       "BUILD_TESTING": "OFF", "CMAKE_COMPILE_WARNING_AS_ERROR": None}},
 }
 
 
 def presets(table):
     """CMakePresets.json's content."""
     configure = [{"name": "base", "hidden": True, "binaryDir": "${sourceDir}/build-${presetName}",
-                  "cacheVariables": {"CMAKE_BUILD_TYPE": "RelWithDebInfo", "CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}]
+                  "cacheVariables": {"CMAKE_BUILD_TYPE": "RelWithDebInfo",
+                                     "CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}]
     build = []
     test = [{"name": "base", "hidden": True, "output": {"outputOnFailure": True},
              "execution": {"noTestsAction": "error"}}]
@@ -120,108 +114,73 @@ def presets(table):
         cache = dict(variant.get("cache", {}))
         if row.triplet:
             cache.update(NETTELL_TRIPLET=row.triplet, NETTELL_CPU=row.cpu, NETTELL_RUNS=row.runs)
-        if cache:
-            preset["cacheVariables"] = cache
-        configure.append(preset)
+        configure.append(dict(preset, cacheVariables=cache) if cache else preset)
         build.append({"name": row.name, "configurePreset": row.name})
-        if "targets" in variant:
-            build[-1]["targets"] = variant["targets"]
+        build[-1].update({k: variant[k] for k in ["targets"] if k in variant})
         test.append({"name": row.name, "inherits": "base", "configurePreset": row.name})
-        test[-1].update({k: variant[k] for k in ("filter", "environment") if k in variant})
+        test[-1].update({k: variant[k] for k in ["filter", "environment"] if k in variant})
     return {"version": 6, "cmakeMinimumRequired": {"major": 3, "minor": 25, "patch": 0},
             "configurePresets": configure, "buildPresets": build, "testPresets": test}
 
 
-def runs_text(runs):
-    """What the runs column says, in words."""
-    words = {"native": "natively", "wine": "under Wine", "read": "not run: read as files"}
-    said = [words.get(way, "under QEMU (`%s-static`)" % way) for way in runs.split("/")]
-    return said[0] + ("; %s where the kernel refuses 32-bit programs" % said[1] if len(said) > 1 else "")
+def version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(nettell VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def either(words):
+    return ", ".join(words[:-1]) + " or " + words[-1] if len(words) > 1 else words[0]
 
 
 def building_table(table):
-    lines = ["| build | CPU | C library | its programs run here | a release holds | Debian packages it needs |",
-             "|---|---|---|---|---|---|"]
+    lines = ["| build | CPU | C library | its programs run here | a release holds | "
+             "Debian packages it needs |", "|---|---|---|---|---|---|"]
+    ways = {"native": "natively", "wine": "under Wine", "read": "not run: read as files"}
     for row in table:
-        packages = ", ".join("`%s`" % p.replace(":deb", " (its .deb, not installed)").rstrip("?")
-                             for p in row.packages)
+        runs = [ways.get(way, "under QEMU (`%s-static`)" % way) for way in row.runs.split("/")]
         lines.append("| %s | %s, %d-bit, %s-endian%s | %s | %s | %s | %s |" % (
-            row.name, row.cpu, row.bits, row.order, ", %s float" % row.abi if row.abi else "", row.libc,
-            runs_text(row.runs), package_name(row, version()) or "nothing", packages))
+            row.name, row.cpu, row.bits, row.order, row.abi and ", %s float" % row.abi or "",
+            row.libc, "; ".join(runs[:1] + ["%s where the kernel refuses 32-bit programs" % r
+                                            for r in runs[1:]]),
+            package_name(row, version()) or "nothing",
+            ", ".join("`%s`" % p.rstrip("?") for p in row.packages)))
     return lines
-
-
-def libc_header(table):
-    def presets_of(libc):
-        return ", ".join(row.name for row in table if row.libc == libc)
-    return ["| | glibc (%s) | musl (%s) | Windows Sockets (Wine 8.0, which asks glibc) |" % (
-        presets_of("glibc"), presets_of("musl")), "|---|---|---|---|"]
-
-
-def either(words, last="or"):
-    return ", ".join(words[:-1]) + " %s " % last + words[-1] if len(words) > 1 else words[0]
-
-
-def linux_cpus(table):
-    arches = []
-    for row in table:
-        if row.os == "linux" and row.libc == "glibc" and row.cpu != "x86_64" and row.arch not in arches:
-            arches.append(row.arch)
-    return [".\\\" the CPUs of platforms.txt",
-            "for %s Linux as for x86-64, and for 64-bit, 32-bit and ARM64 Windows" % either(arches, "and")]
 
 
 def readme_list(table):
     def cpus(kind):
         return either([row.arch for row in table if row.ships == kind])
-    release = version()
-    return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), release),
-            "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (cpus("static"), release),
-            "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), release)]
-
-
-def release_list(table):
-    lines = ["```text"]
-    for kind, shipped in KINDS.items():
-        lines.append("%s (%s)" % (", ".join(package_name(r) for r in table if r.ships == kind), shipped))
-        lines += ["    " + path.replace("TOP", FILES[kind].rsplit(".", 2 if kind == "static" else 1)[0])
-                  for path in CONTENTS[kind]]
-    return lines + ["nettell-VERSION.tar.gz (the sources of the commit, enough to build every package)",
-                    "SHA256SUMS (sha256sum --check --strict SHA256SUMS checks the rest)", "```"]
+    return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), version()),
+            "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (
+                cpus("static"), version()),
+            "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), version())]
 
 
 def generated(table):
     """{path from the root: the content it must have}."""
     files = {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n"}
     begin, end = "<!-- from platforms.txt: scripts/platforms.py write -->\n", "<!-- end -->"
-    for path, make in [("README.md", readme_list), ("docs/building.md", building_table),
-                       ("docs/differences.md", libc_header), ("docs/releasing.md", release_list),
-                       ("man/nettell.1", linux_cpus)]:
+    for path, make in [("README.md", readme_list), ("docs/building.md", building_table)]:
         with open(os.path.join(ROOT, path)) as f:
             text = f.read()
-        lines = "".join(line + "\n" for line in make(table))
-        if path.endswith(".1"):
-            pattern = re.compile(re.escape(lines.split("\n")[0]) + r"\n.*\n")
-        else:
-            pattern = re.compile(re.escape(begin) + r".*?(?=%s)" % re.escape(end), re.S)
-            lines = begin + lines
-        if len(pattern.findall(text)) != 1:
+        block = re.compile(re.escape(begin) + r".*?(?=%s)" % re.escape(end), re.S)
+        if len(block.findall(text)) != 1:
             raise ValueError("%s holds no single block made from platforms.txt" % path)
-        files[path] = pattern.sub(lambda m: lines, text)
+        files[path] = block.sub(lambda m: begin + "".join(line + "\n" for line in make(table)), text)
     return files
 
 
 def main(argv):
-    if argv[1:2] == ["list"] and len(argv) > 2:
-        shipped = argv[2] == "--shipped"
-        columns = argv[3 if shipped else 2:]
-        unknown = set(columns) - set(COLUMNS)
-        if unknown:
-            sys.exit("platforms.py: no column %s" % ", ".join(sorted(unknown)))
+    if argv[1:2] == ["list"]:
+        shipped = argv[2:3] == ["--shipped"]
+        columns = argv[2 + shipped:]
+        if not columns or set(columns) - set(COLUMNS):
+            sys.exit("platforms.py list: columns of %s" % " ".join(COLUMNS))
         for row in rows():
             if row.ships != "none" or not shipped:
-                values = [getattr(row, c) for c in columns]
-                print(" ".join(",".join(v) if isinstance(v, list) else "-" if v is None else str(v) for v in values))
+                values = [getattr(row, column) for column in columns]
+                print(" ".join(",".join(v) if isinstance(v, list) else "-" if v is None else str(v)
+                               for v in values))
         return 0
     if argv[1:] not in (["write"], ["check"]):
         print(__doc__.strip(), file=sys.stderr)
@@ -230,19 +189,16 @@ def main(argv):
     for path, content in generated(rows()).items():
         with open(os.path.join(ROOT, path)) as f:
             current = f.read()
-        if current == content:
-            continue
-        if argv[1] == "write":
+        if current != content and argv[1] == "write":
             with open(os.path.join(ROOT, path), "w") as f:
                 f.write(content)
-        else:
+        elif current != content:
             stale.append(path)
-            sys.stdout.writelines(difflib.unified_diff(current.splitlines(True), content.splitlines(True),
-                                                       path, path + " from platforms.txt"))
+            sys.stdout.writelines(difflib.unified_diff(
+                current.splitlines(True), content.splitlines(True), path, path + " from platforms.txt"))
     if stale:
         print("out of step with platforms.txt (scripts/platforms.py write): %s" % ", ".join(stale))
-        return 1
-    return 0
+    return 1 if stale else 0
 
 
 if __name__ == "__main__":

@@ -229,17 +229,6 @@ class Checks(unittest.TestCase):
         with open(runs) as f:
             self.assertEqual(["ran\n"], f.readlines())
 
-    def test_windows_line_ends(self):
-        rows = [(b"one\r\ntwo\r\n", None), (b"one\r\ntwo", "does not end in CR LF"),
-                (b"one\r\ntwo\n", "does not end in CR LF"), (b"one\ntwo\r\n", "a bare LF"),
-                (b"o\rne\r\ntwo\r\n", "a CR not before LF"), (b"one\r\r\ntwo\r\n", "a CR not before LF")]
-        for data, said in rows:
-            with self.subTest(data=data):
-                if said is None:
-                    checker.check_crlf("README.txt", data)
-                else:
-                    self.assertFault(said, checker.check_crlf, "README.txt", data)
-
     def test_members_of_a_package(self):
         def member(path, kind="file", mode=0o644, owner=(0, 0, "root", "root")):
             return checker.Member(path, kind, mode, owner)

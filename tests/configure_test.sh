@@ -36,9 +36,9 @@ log=$(tr -s ' \n' ' ' <"$work/out" | sed -n 's/.*see \(\/[^ ]*\)\. .*/\1/p')
 [ -n "$log" ] && [ -s "$log" ] || { echo "FAIL: the log named, '$log', is not there"; failures=$((failures + 1)); }
 
 stops "Windows with its Wine misnamed" "its runner, /nonexistent/wine, does not run its programs" \
-  cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DNETTELL_WINE=/nonexistent/wine
+  cmake --preset windows -B "$build" -DNETTELL_WINE=/nonexistent/wine
 stops "Windows with a Wine that runs nothing" "its runner, /bin/false, does not run its programs" \
-  cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DNETTELL_WINE=/bin/false
+  cmake --preset windows -B "$build" -DNETTELL_WINE=/bin/false
 stops "arm64 with its QEMU misnamed" "its runner, /nonexistent/qemu, does not run its programs" \
   cmake --preset arm64 -B "$build" -DNETTELL_QEMU=/nonexistent/qemu
 # QEMU hidden under a file that cannot run, in a mount namespace of its own

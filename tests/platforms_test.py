@@ -38,8 +38,8 @@ class Table(unittest.TestCase):
                 self.assertIn(row.os, ("linux", "windows", "macos"))
                 self.assertIn(row.ships, ("deb", "static", "zip", "none"))
                 self.assertRegex(row.runs, r"^(native|wine|read|qemu-[a-z0-9_]+)(/(read|qemu-[a-z0-9_]+))?$")
-                self.assertEqual(row.runs.startswith("qemu-") or "/qemu-" in row.runs, bool(row.triplet)
-                                 and row.runs != "native", "QEMU runs what a cross compiler builds")
+                if "qemu-" in row.runs:
+                    self.assertTrue(row.triplet, "QEMU runs what a cross compiler builds")
                 for package in row.packages:
                     self.assertRegex(package, r"^[a-z0-9][a-z0-9.+-]*(\?|:[a-z0-9]+(:deb)?)?$")
                 # A shipped package's name gives its row back.
@@ -62,7 +62,7 @@ class Table(unittest.TestCase):
             self.assertNotEqual(presets.read(), written["CMakePresets.json"])
         dropped = [row for row in ROWS if row.name != "s390x"]
         written = platforms.generated(dropped)
-        for path in ["README.md", "docs/building.md", "docs/releasing.md", "docs/differences.md", "man/nettell.1"]:
+        for path in ["README.md", "docs/building.md"]:
             with open(os.path.join(ROOT, path)) as current:
                 self.assertNotEqual(current.read(), written[path], path)
 

@@ -120,7 +120,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # The downloaded C library package that gives a package its dependencies
   # where the CPU's cannot be installed, hidden under an empty folder.
   mkdir "$work/no-downloads"
-  refused "without the downloaded C library" "downloaded into /var/cache/nettell" "$work/new" \
+  refused "without the downloaded C library" "its .deb downloaded into /var/cache/nettell" "$work/new" \
     unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && exec "$0" -o "$2"' \
     "$release" "$work/no-downloads" "$work/new"
 fi

@@ -23,13 +23,18 @@ root=$work/root
 # The folders that the archive passes through already there, as Debian
 # makes /usr/local's: 2775 root:staff, from long ago. The README's lines
 # must leave their modes, owners and times as they were (a folder that
-# gains an entry gains that time, as any folder would).
+# gains an entry gains that time, as any folder would), and make the
+# missing ones as mkdir -p makes them there, under the umask root has.
 existing=(usr usr/local usr/local/bin usr/local/share usr/local/share/man usr/local/share/man/man1)
-mkdir -p "$root/usr/local/bin" "$root/usr/local/share/man/man1"
-for folder in "${existing[@]:1}"; do
-  chown root:staff "$root/$folder" && chmod 2775 "$root/$folder"
-done
-touch -d 2001-02-03T04:05:06 "${existing[@]/#/$root/}"
+usr_local() {  # usr_local ROOT: the tree of folders that is there before
+  mkdir -p "$1/usr/local/bin" "$1/usr/local/share/man/man1"
+  for folder in "${existing[@]:1}"; do
+    chown root:staff "$1/$folder" && chmod 2775 "$1/$folder"
+  done
+  touch -d 2001-02-03T04:05:06 "${existing[@]/#/$1/}"
+}
+usr_local "$root"
+umask 022
 folders() {  # the mode, owner and time of each folder that was there
   (cd "$root" && stat -c '%n %a %U:%G %Y' "${existing[@]}")
 }
@@ -44,6 +49,13 @@ after=$(folders)
 changed=$(diff <(echo "$before") <(echo "$after") | grep '^>' |
   grep -v -E '^> usr/local/(bin|share|share/man/man1) 2775 root:staff [0-9]+$' || true)
 [ -z "$changed" ] || { echo "FAIL: the README's lines changed folders that were there:"; diff <(echo "$before") <(echo "$after"); exit 1; }
+made=$(cd "$root" && find . -type d | sed 's|^\./||' | grep -vxF -e . "${existing[@]/#/-e}" | sort)
+usr_local "$work/by-mkdir"
+(cd "$work/by-mkdir" && mkdir -p $made)
+[ "$(cd "$root" && stat -c '%n %a %U:%G' $made)" = "$(cd "$work/by-mkdir" && stat -c '%n %a %U:%G' $made)" ] ||
+  { echo "FAIL: the folders the README's lines make are not as mkdir -p makes them:";
+    diff <(cd "$root" && stat -c '%n %a %U:%G' $made) <(cd "$work/by-mkdir" && stat -c '%n %a %U:%G' $made); exit 1; }
+echo "the folders it makes, as mkdir -p makes them: $(echo $made)"
 mkdir "$root/etc"
 printf '127.0.0.1 localhost\n' >"$root/etc/hosts"
 

@@ -61,6 +61,10 @@ set_target_properties(version_info PROPERTIES CROSSCOMPILING_EMULATOR "${RETRY};
 add_test(NAME version COMMAND version_info $<TARGET_FILE:nettell> ${PROJECT_VERSION})
 set_tests_properties(version PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
 
+# The texts of the ZIP: CR LF line ends, and what each must and must not say.
+add_test(NAME texts COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_texts_test.py
+  ${PROJECT_BINARY_DIR}/windows ${PROJECT_VERSION})
+
 # The ZIP: the program, the README, the manual as text and the licence, in
 # one top folder named, as the ZIP is, for the version and the CPU.
 add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
