@@ -21,15 +21,18 @@ answers() {  # answers PROGRAM: its report for localhost, as od shows bytes
   "$1" localhost | od -c
 }
 
-# The static archive, as any other Linux gets it: its program alone runs.
+# The static archive, on any Linux: the README's line, as written but for
+# /usr/local, made and unpacked; its program alone runs.
+static=$(grep -F 'scripts/package --static)' README.md | sed -e 's/^ *sudo //')
+[ -n "$static" ] || { echo "FAIL: no line in the README unpacks scripts/package --static"; exit 1; }
 if [ -f "/usr/lib/$(uname -m)-linux-musl/musl-gcc.specs" ]; then
-  archive=$(cd "$work/nettell" && scripts/package --static -o "$work")
   mkdir "$work/static"
-  tar -xzf "$archive" -C "$work/static" --strip-components=1
+  (cd "$work/nettell" && eval "${static// \/usr\/local / $work/static }") 2>"$work/said" ||
+    { cat "$work/said"; echo "FAIL: the README's line failed: $static"; exit 1; }
   [ "$(answers "$work/static/bin/nettell")" = "$(printf %s "$expected" | od -c)" ] &&
     [ -z "$(readelf -l "$work/static/bin/nettell" | grep INTERP)" ] ||
     { echo "FAIL: scripts/package --static made no static program that answers"; exit 1; }
-  echo "scripts/package --static: ${archive##*/}, its program static: ok"
+  echo "the README's scripts/package --static line: its program static: ok"
 elif [ "${CI:-}" = true ]; then
   echo "FAIL: no musl here for scripts/package --static"; exit 1
 fi

@@ -42,8 +42,10 @@ EMULATOR = os.environ.get("NETTELL_EMULATOR", "").split()
 WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split() + EMULATOR
 LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
-# Under a slow wrapper, or Wine, some sweeps take a sample.
-SAMPLED = bool(os.environ.get("NETTELL_WRAPPER")) or WINDOWS
+# Under a slow wrapper, QEMU or Wine, some sweeps take a sample: what
+# another CPU could change in them (the word size, the byte order), a
+# sample shows as well as the whole, which the builds for this machine run.
+SAMPLED = bool(os.environ.get("NETTELL_WRAPPER") or EMULATOR) or WINDOWS
 # Each case writes to a pipe and again to a file, but under a slow wrapper
 # (valgrind) or QEMU, where a POSIX program takes the same paths to either
 # on every CPU: to a pipe alone there, but for the tests that ask for both.
