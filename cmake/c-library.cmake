@@ -1,23 +1,16 @@
 # SPDX-License-Identifier: MIT
-# What the POSIX sockets layer must know of the C library it is built on,
-# found from the compiler itself under whatever flags it was given (a
-# packager's hardening flags, -Werror), never from a toolchain file or the
-# machine that builds:
-#
-#   NETTELL_LIBC               glibc, musl, or the system's name (Darwin,
-#                              FreeBSD, ...) for any other
+# What the POSIX sockets layer must know of its C library, found from the
+# compiler under whatever flags it was given, never from a toolchain file
+# or the machine that builds; one status line says it all:
+#   NETTELL_LIBC               glibc, musl, or the system's name for another
 #   NETTELL_LIBC_VERSION       musl's version, as its dynamic loader prints it
-#                              (glibc tells its own at run time)
 #   NETTELL_REENTRANT_LOOKUPS  1 to ask gethostbyname_r and gethostbyaddr_r
 #                              with glibc's arguments, 0 for the plain calls
 #   NETTELL_NAMELESS_AS_DOTTED 1 where the library answers an address that
 #                              has no name with the address's dotted text
-#
-# One status line reports every decision.
 include(CheckCXXSourceCompiles)
 
-# Each check compiles a whole program that must build without a warning
-# under any flags: it uses everything it declares.
+# Each check is a whole program that builds without a warning under any flags.
 function(nettell_check_library variable macro_test)
   check_cxx_source_compiles("#include <stdio.h>
 #if !(${macro_test})
@@ -39,9 +32,8 @@ else()
   set(NETTELL_LIBC ${CMAKE_SYSTEM_NAME})
 endif()
 
-# musl has no call that tells its version: its dynamic loader, libc.so,
-# prints it. The loader is the one beside the C library that the compiler
-# links (under the emulator when built for another CPU).
+# musl has no call that tells its version: its loader, libc.so, beside the
+# C library the compiler links, prints it (under the emulator for another CPU).
 set(NETTELL_LIBC_VERSION "")
 if(NETTELL_LIBC STREQUAL "musl")
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-libc)
@@ -86,9 +78,8 @@ elseif(NETTELL_HAVE_REENTRANT_LOOKUPS)
   set(NETTELL_REENTRANT_LOOKUPS 1)
   set(calls "reentrant")
 elseif(NETTELL_LIBC MATCHES "^(glibc|musl)$")
-  # Both have them: the check itself failed under these flags, and the build
-  # would quietly ask the slower calls.
-  # CMake 3.26 and later keep every check's output in one log of their own.
+  # Both have them: the check failed under these flags, and the build would
+  # quietly ask the slower calls. CMake 3.26 keeps its checks in a new log.
   if(CMAKE_VERSION VERSION_LESS 3.26)
     set(log ${CMAKE_BINARY_DIR}/CMakeFiles/CMakeError.log)
   else()
@@ -102,9 +93,8 @@ else()
   set(calls "plain (no gethostbyname_r with glibc's arguments)")
 endif()
 
-# musl answers a reverse lookup for an address that has no name with the
-# address's own dotted text, where other libraries fail: the layer reads
-# that answer as not found. Only for musl: elsewhere such a name is a name.
+# musl answers a reverse lookup of an address that has no name with its own
+# dotted text, where others fail: the layer reads that as not found.
 if(NETTELL_LIBC STREQUAL "musl")
   set(NETTELL_NAMELESS_AS_DOTTED 1)
   set(nameless "an answer named by its own dotted text is not found")

@@ -1,40 +1,70 @@
 # SPDX-License-Identifier: MIT
-# What runs a Linux cross build's programs here, as NETTELL_RUNS says:
-#
-#   native          this machine, as they are
-#   qemu-CPU        QEMU's user mode (qemu-CPU-static, called directly: no
-#                   binfmt registration is needed), over the CPU's C library
-#                   in the machine's multiarch tree (libc6:ARCH, as on that
-#                   CPU's Debian) where it is installed; else over the cross
-#                   toolchain's own, the one the program was linked against,
-#                   with /usr/TRIPLET as the root where QEMU looks for the
-#                   loader and libraries first
-#   native/qemu-CPU the first where the kernel runs 32-bit x86 programs, the
-#                   second where it refuses them
-#
-# The configure step stops where the runner does not run its programs.
+# The cross toolchains' common part: the preset's NETTELL_TRIPLET, _CPU
+# and _RUNS, also for the configure step's test projects; the compiler's
+# tree searched; and what runs the programs here, as NETTELL_RUNS says (the
+# configure step stops where it does not run them):
+#   native     this machine, as they are
+#   qemu-CPU   QEMU's user mode (qemu-CPU-static, called directly: no binfmt),
+#              over the CPU's C library in the multiarch tree where it is
+#              installed, else the cross toolchain's under /usr/TRIPLET
+#   wine       Wine; a 64-bit program under its 64-bit loader itself
+#   read       nothing: the tests read the programs as files
+#   A/B        A where the kernel runs 32-bit x86 programs, else B
+set(CMAKE_SYSTEM_PROCESSOR ${NETTELL_CPU})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NETTELL_TRIPLET NETTELL_CPU NETTELL_RUNS)
+set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
 set(runs ${NETTELL_RUNS})
+set(NETTELL_KERNEL_REFUSES_X86_32 OFF)
 if(runs MATCHES "^(.*)/(.*)$")
-  include(${CMAKE_CURRENT_LIST_DIR}/kernel-x86-32.cmake)
-  if(NETTELL_KERNEL_REFUSES_X86_32)
-    set(runs ${CMAKE_MATCH_2})
-  else()
-    set(runs ${CMAKE_MATCH_1})
+  set(runs ${CMAKE_MATCH_1})
+  set(refused ${CMAKE_MATCH_2})
+  if(EXISTS /lib/ld-linux.so.2)  # the i386 C library's loader, tried
+    execute_process(COMMAND /lib/ld-linux.so.2 --help RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
+    if(NOT ran STREQUAL "0")
+      set(NETTELL_KERNEL_REFUSES_X86_32 ON)
+      set(runs ${refused})
+    endif()
   endif()
 endif()
-if(runs MATCHES "^qemu-")
+
+# nettell_runner(COMMAND...): runs each program under COMMAND, through a
+# script in the build folder.
+function(nettell_runner)
+  list(JOIN ARGN " " command)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/runner PARENT_SCOPE)
+  file(WRITE ${CMAKE_BINARY_DIR}/runner "#!/bin/sh\nexec ${command} \"$@\"\n")
+  file(CHMOD ${CMAKE_BINARY_DIR}/runner PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+if(runs STREQUAL "read")
+  set(NETTELL_READ_ONLY ON)
+elseif(runs MATCHES "^qemu-")
   find_program(NETTELL_QEMU ${runs}-static)
   set(NETTELL_RUNNER ${NETTELL_QEMU})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_QEMU})
   execute_process(COMMAND ${NETTELL_TRIPLET}-gcc -print-multiarch
     OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  # A static program (musl-static.cmake) loads no library: QEMU alone, which
-  # is itself static and runs in an empty root too.
-  if(NOT NETTELL_STATIC_PROGRAMS AND (NOT multiarch OR NOT EXISTS /usr/lib/${multiarch}/libc.so.6))
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/qemu)
-    file(WRITE ${CMAKE_CROSSCOMPILING_EMULATOR}
-      "#!/bin/sh\nexec ${NETTELL_QEMU} -L /usr/${NETTELL_TRIPLET} \"$@\"\n")
-    file(CHMOD ${CMAKE_CROSSCOMPILING_EMULATOR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  if(NOT NETTELL_STATIC_PROGRAMS AND NOT EXISTS /usr/lib/${multiarch}/libc.so.6)
+    nettell_runner(${NETTELL_QEMU} -L /usr/${NETTELL_TRIPLET})
+  endif()
+elseif(runs STREQUAL "wine")
+  if(NETTELL_CPU STREQUAL "x86_64")
+    find_program(NETTELL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+  else()
+    find_program(NETTELL_WINE wine)
+  endif()
+  # Its address space fixed (setarch -R): Debian's Wine has no preloader,
+  # and where the kernel puts the loader's heap over Wine's shared user data
+  # (0x7ffe0000), a start fails.
+  set(NETTELL_RUNNER ${NETTELL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NETTELL_WINE})
+  find_program(NETTELL_SETARCH setarch)
+  if(NETTELL_WINE AND NETTELL_SETARCH)
+    nettell_runner(${NETTELL_SETARCH} -R ${NETTELL_WINE})
   endif()
 endif()

@@ -97,6 +97,21 @@ if(macros MATCHES "#define __GLIBCXX__ ")
   list(APPEND table "_GLIBCXX_ASSERTIONS|_glibcxx_assertions|-D_GLIBCXX_ASSERTIONS|")
 endif()
 
+# nettell_probe(VARIABLE OPTION FLAGS): what readelf OPTION says of a small
+# program linked with FLAGS; nothing where it does not link.
+function(nettell_probe variable option flags)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-probe)
+  file(WRITE ${probe}.cc "int main() { return 0; }\n")
+  separate_arguments(flags NATIVE_COMMAND "${flags}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe}
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  set(said "")
+  if(NOT failed)
+    execute_process(COMMAND ${CMAKE_READELF} ${option} ${probe} OUTPUT_VARIABLE said ERROR_QUIET)
+  endif()
+  set(${variable} "${said}" PARENT_SCOPE)
+endfunction()
+
 # A static program relocates itself (static-pie) where the C library has
 # start files for it (musl's rcrt1.o): a probe then asks for no loader.
 if(static_link AND own_words MATCHES "pie")
@@ -104,15 +119,7 @@ if(static_link AND own_words MATCHES "pie")
 elseif(static_link)
   string(REGEX REPLACE "(^| )-static( |$)" "\\1-static-pie\\2" static_pie
     "${CMAKE_EXE_LINKER_FLAGS}")
-  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-static-pie)
-  file(WRITE ${probe}.cc "int main() { return 0; }\n")
-  separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS} -fPIE ${static_pie}")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe}
-    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-  set(headers "")
-  if(NOT failed)
-    execute_process(COMMAND ${CMAKE_READELF} -lh ${probe} OUTPUT_VARIABLE headers ERROR_QUIET)
-  endif()
+  nettell_probe(headers -lh "${CMAKE_CXX_FLAGS} -fPIE ${static_pie}")
   if(headers MATCHES "Type: +DYN" AND NOT headers MATCHES "INTERP")
     set(CMAKE_EXE_LINKER_FLAGS "${static_pie}")
     add_compile_options(-fPIE)
@@ -193,16 +200,7 @@ set(properties "CET" "branch protection")
 set(notes_wanted "x86 feature: IBT, SHSTK" "AArch64 feature: BTI, PAC")
 foreach(name wanted IN ZIP_LISTS properties notes_wanted)
   if(name IN_LIST hardened)
-    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-property)
-    file(WRITE ${probe}.cc "int main() { return 0; }\n")
-    separate_arguments(flags NATIVE_COMMAND
-      "${CMAKE_CXX_FLAGS} ${compile_${name}} ${CMAKE_EXE_LINKER_FLAGS}")
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe}
-      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-    set(notes "")
-    if(NOT failed)
-      execute_process(COMMAND ${CMAKE_READELF} -n ${probe} OUTPUT_VARIABLE notes ERROR_QUIET)
-    endif()
+    nettell_probe(notes -n "${CMAKE_CXX_FLAGS} ${compile_${name}} ${CMAKE_EXE_LINKER_FLAGS}")
     if(NOT notes MATCHES "${wanted}")
       list(REMOVE_ITEM hardened "${name}")
       list(APPEND compiled_only "${name}")

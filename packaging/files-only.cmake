@@ -15,8 +15,8 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
   file(WRITE ${work}.list "${listed}\n")
   string(REGEX REPLACE "\\.gz$" "" tar ${archive})
   file(REMOVE ${archive})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${tar} --format=gnutar --files-from=${work}.list
-    WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${tar} --format=gnutar
+    --files-from=${work}.list WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND gzip -9n ${tar} COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${work} ${work}.list)
 endforeach()

@@ -1,13 +1,10 @@
 # SPDX-License-Identifier: MIT
-# What is installed, and the package cpack makes of it: for Windows the
-# program, a README, the manual as text and the licence side by side in a
-# ZIP; for a static build, macOS and the BSDs the usual tree with the
-# licence in a .tar.gz named for the CPU; for Linux on glibc the usual tree
-# as Debian wants it, in a .deb. Each text is made at configure time.
+# What is installed, and the package cpack makes of it: for Windows a ZIP;
+# for a static build, macOS and the BSDs the usual tree in a .tar.gz named
+# for the CPU; for Linux on glibc a .deb. Each text is made at configure time.
 set(CPACK_PACKAGE_NAME nettell)
-# nettell has no home page and no mailbox of its own: its packages name
-# none, but for the maintainer that Debian's format requires, whose address,
-# in the reserved .invalid domain, says there is none to write to.
+# No home page or mailbox: Debian's format requires a maintainer, whose
+# address, in the reserved .invalid domain, says there is none to write to.
 set(NETTELL_MAINTAINER "nettell maintainers <nobody@nettell.invalid>" CACHE STRING
   "The packages' maintainer, as Debian's Maintainer field names one")
 set(CPACK_PACKAGE_CONTACT "${NETTELL_MAINTAINER}")
@@ -16,10 +13,9 @@ set(CPACK_STRIP_FILES ON)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS man/nettell.1)
 
 if(WIN32)
-  # Texts for Windows readers, with CR LF line ends: a README of their own
-  # (cmd and PowerShell, the exit statuses), the licence, and the manual as
-  # plain text: without its Unix-only parts (the page's "windows" register
-  # set), its header line, or the overstrikes that make bold on a terminal.
+  # Texts with CR LF line ends: a README of their own, the licence, and the
+  # manual as plain text, without its Unix-only parts (the page's "windows"
+  # register set), its header line, or the overstrikes of bold.
   install(TARGETS nettell RUNTIME DESTINATION .)
   configure_file(packaging/README-windows.txt windows/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE windows/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
@@ -56,8 +52,7 @@ else()
   install(TARGETS nettell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES completion/nettell.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nettell)
-  # The manual, and Debian's changelog, compressed by gzip -n, which records
-  # no name or time: the same bytes from build to build.
+  # gzip -n records no name or time: the same bytes from build to build.
   execute_process(COMMAND gzip -9nc man/nettell.1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_FILE ${PROJECT_BINARY_DIR}/nettell.1.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${PROJECT_BINARY_DIR}/nettell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -105,10 +100,8 @@ them, in an exact, aligned layout.")
       message(FATAL_ERROR "no Debian architecture for the compiler's target '${multiarch}' "
         "(dpkg-architecture, from dpkg-dev, names it)")
     endif()
-    # dpkg-shlibdeps reads the dependencies from the data of that CPU's C
-    # library package (libc6:ARCH). Where it cannot be installed beside this
-    # machine's, Debian's own package, downloaded by
-    # scripts/install-dependencies and unpacked here, gives the same data.
+    # dpkg-shlibdeps reads the dependencies from libc6:ARCH's data: where it
+    # is not installed, from the package install-dependencies downloaded.
     set(NETTELL_LIBC6_ROOT "")
     if(CMAKE_CROSSCOMPILING)
       execute_process(COMMAND dpkg-query -W -f=\${Status} libc6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
@@ -125,8 +118,7 @@ them, in an exact, aligned layout.")
   endif()
 endif()
 
-# Reproducible packages: every time stamp in them is the last commit's,
-# unless the caller sets SOURCE_DATE_EPOCH, which cpack then reads.
+# Every time stamp in a package is the last commit's, or SOURCE_DATE_EPOCH.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(NETTELL_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()

@@ -92,7 +92,7 @@ def read(path):
             p["abi"] = "hard" if vfp else "soft"
         flags = names(header)
         for segment in blocks(text, "ProgramHeader"):
-            p["segments"][found(r"Type: (PT_\w+)", segment, "a segment's type")] = names(segment)
+            p["segments"][found(r"Type: (\S+) \(0x", segment, "a segment's type")] = names(segment)
         table = re.search(r"^DynamicSection \[.*?\n(.*?)^\]", text, re.M | re.S)
         for tag, value in re.findall(r"^  0x[0-9A-F]+ (\w+) +(.*)$", table and table.group(1) or "",
                                      re.M):

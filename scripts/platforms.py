@@ -2,14 +2,9 @@
 # SPDX-License-Identifier: MIT
 """The table of builds, platforms.txt, and what is made from it.
 
-    scripts/platforms.py list [--shipped] COLUMN...
-                            each row's columns (of the rows a release
-                            ships), a line a row, a list's items by commas
-    scripts/platforms.py write    CMakePresets.json, and the blocks of
-                            README.md and docs/ made from the table
+    scripts/platforms.py list [--shipped] COLUMN...   a line a row (that ships)
+    scripts/platforms.py write    writes CMakePresets.json and the tables
     scripts/platforms.py check    shows what is out of step, and exits 1
-
-    import platforms; platforms.rows()   # one Platform a row
 """
 
 import collections
@@ -68,9 +63,8 @@ def contents(row, release="VERSION"):
     return [path.replace("TOP", top) for path in CONTENTS[row.ships]]
 
 
-# The presets: every row inherits "base", and adds its toolchain, for a
-# cross compiler its triplet, CPU and runner, and what is here for the
-# builds of this machine's CPU made otherwise.
+# What the builds of this machine's CPU made otherwise add to "base", which
+# every preset inherits.
 ONLY_BINARY = {"include": {"name": "^(binary|resolver)$"}}
 PACKAGER = {"CMAKE_BUILD_TYPE": "None", "CMAKE_COMPILE_WARNING_AS_ERROR": None}
 VARIANTS = {

@@ -77,6 +77,11 @@ IDENTITIES = [
     ("i686-linux-gnu-gcc", "i386", "default"),
     ("s390x-linux-gnu-gcc", "s390x", "ppc64el"),
     ("arm-linux-gnueabihf-gcc", "armhf", "armel"),
+    ("arm-linux-gnueabi-gcc", "armel", "armhf"),
+    ("mipsel-linux-gnu-gcc", "mipsel", "mips64el"),
+    ("mips64el-linux-gnuabi64-gcc", "mips64el", "mipsel"),
+    # A segment of the CPU's own, which llvm-readobj 14 does not name.
+    ("riscv64-linux-gnu-gcc", "riscv64", "arm64"),
 ]
 # High-entropy ASLR is 64-bit only: the 32-bit linker knows no such option.
 PE_COMPILERS = [("PE32+", "x86_64-w64-mingw32-gcc", ["-Wl,--high-entropy-va"], ()),
