@@ -272,7 +272,8 @@ class Checks(unittest.TestCase):
         shutil.copy(deb, os.path.join(checker.DIST, "nettell_1.0.0_amd64.deb"))
         row = ROWS["nettell_1.0.0_amd64.deb"]
         with tempfile.TemporaryDirectory(dir=self.work) as work:
-            self.assertFault("localhost gave", checker.check_deb, "nettell_1.0.0_amd64.deb", row, work)
+            run = checker.check_deb("nettell_1.0.0_amd64.deb", row, work)
+            self.assertFault("localhost gave", run)
 
     def depends(self):
         """What dpkg-shlibdeps finds the x86-64 program needs."""

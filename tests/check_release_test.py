@@ -4,14 +4,13 @@
 
     check_release_test.py DIST REBUILT COMMIT
 
-The good release in DIST, of COMMIT, must pass, every package built again
-(or kept in the folder REBUILT by the release's own proof, for the rows
-below). Each row damages one file of a copy of
-it in one way, makes SHA256SUMS anew (so that only the checker's own
-checks can see the damage), and expects the checker to exit 1 with its
-FAIL line for that file, saying what is wrong: a check of the file itself
-where the row names one, else the rebuild's, which sees what no list
-foresees.
+The good release in DIST, of COMMIT, has passed the release's own proof,
+whose rebuilt packages the folder REBUILT keeps. Each row damages one file
+of a copy of it in one way, makes SHA256SUMS anew (so that only the
+checker's own checks can see the damage), and expects the checker to exit
+1 with its FAIL line for that file, saying what is wrong: a check of the
+file itself where the row names one, else the rebuild's, which sees what
+no list foresees.
 """
 
 import gzip
@@ -351,7 +350,7 @@ ROWS = [
     ("no version in /?", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", same_length(
          b"nettell %s sockets" % VERSION.encode(), b"nettell %s sockets" % NINES.encode()))),
-     "/? gave"),
+     "built again"),
     ("a source archive of CMakeLists.txt and the documentation alone", SOURCES,
      lambda p: edit_tar(p, sources_cut_short), "not the bytes that git archive"),
     ("an extra file in the source archive", SOURCES,
@@ -390,12 +389,12 @@ ROWS = [
      lambda p: edit_tar(p, readme_a_second_later),
      "not the bytes that git archive"),
     ("the source archive packed again by gzip -1", SOURCES, repacked_fast, "not the bytes that git archive"),
-    # A program that answers otherwise: only running it shows that first.
+    # A program that answers otherwise: the rebuild shows it before it runs.
     ("a Debian program that prints another report", DEB,
-     lambda p: edit_deb(p, deb_program(same_length(b" -> ", b" => "))), "localhost gave"),
+     lambda p: edit_deb(p, deb_program(same_length(b" -> ", b" => "))), "built again"),
     ("a Windows program that prints another report", ZIP,
      lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", same_length(b" -> ", b" => "))),
-     "localhost gave"),
+     "built again"),
     # What no check of the file itself foresees: the rebuild sees it.
     ("an emptied bash completion in the Debian package", DEB,
      lambda p: edit_deb(p, deb_file("usr/share/bash-completion/completions/nettell", b"")), "built again"),
@@ -412,16 +411,6 @@ ROWS = [
 
 class DamagedReleases(unittest.TestCase):
     maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        # The good release passes, with every package built again, and kept
-        # for the rows.
-        result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, GOOD], capture_output=True,
-                                text=True, timeout=900)
-        print(result.stdout, file=sys.stderr)
-        assert result.returncode == 0, result.stdout + result.stderr
-        assert result.stdout.count("the same bytes built again") == len(os.listdir(GOOD)) - 2, result.stdout
 
     def assertRefused(self, dist, name, said, *only):
         result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, dist] + list(only),

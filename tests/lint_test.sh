@@ -26,15 +26,22 @@ case "$1" in
     ;;
   tidy)
     # Every source of ours that this build compiles, as its compile database
-    # lists them: the fuzz targets (clang's fuzzer runtime) and the Windows
-    # parts (the mingw-w64 build) are not in an ordinary build's.
-    python3 -c '
+    # lists them (the fuzz targets and the Windows parts are not in an
+    # ordinary build's): each variant of src/, whose code differs between
+    # them, and one compile of each test, whose code does not.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    python3 - "$2" "$work" <<'FILTER' | xargs -P "$(nproc)" -n 1 clang-tidy -p "$work" --quiet
 import json, os, sys
-root = os.getcwd() + "/"
+root, kept, seen = os.getcwd() + "/", [], set()
 for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    if path.startswith(root) and "/_deps/" not in path:
-        print(path[len(root):])' "$2" | sort -u | xargs -P "$(nproc)" -n 1 clang-tidy -p "$2" --quiet
+    if path.startswith(root) and "/_deps/" not in path and (path.startswith(root + "src/") or path not in seen):
+        seen.add(path)
+        kept.append(entry)
+json.dump(kept, open(sys.argv[2] + "/compile_commands.json", "w"))
+print("\n".join(sorted(path[len(root):] for path in seen)))
+FILTER
     echo "tidy: clean"
     ;;
   man)

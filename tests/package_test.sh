@@ -43,7 +43,11 @@ arch=$(python3 "$(dirname "$0")/../scripts/executable.py" "$build/nettell" | awk
   { echo "FAIL: Architecture $(dpkg-deb -f "$deb" Architecture), for a program for $arch"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ] && [ -z "$(dpkg-deb -f "$deb" Recommends)" ] ||
   { echo "FAIL: bash-completion not suggested, or something recommended, which apt would fetch"; exit 1; }
-if command -v lintian >/dev/null; then
+# lintian once, in the build for this machine: the release runs it on
+# every CPU's package.
+if [ -n "$emulator" ]; then
+  echo "lintian: in the release's checks"
+elif command -v lintian >/dev/null; then
   lintian --allow-root --fail-on error,warning "$deb" || { echo "FAIL: lintian"; exit 1; }
   echo "lintian: no error, no warning"
 elif [ "${CI:-}" = true ]; then

@@ -57,6 +57,9 @@ fi
   { cat "$work/release.log"; echo "FAIL: the release, as $("${as_user[@]}" id -un) with umask 077"; exit 1; }
 grep "check-release\|release:" "$work/release.log"
 [ ! -e "$dist/an-earlier-file" ] || { echo "FAIL: --clean left the folder's file"; exit 1; }
+# Every package proved the same bytes built again, here against root's.
+[ "$(grep -c ': the same bytes built again$' "$work/release.log")" -eq "$(($(ls "$dist" | wc -l) - 2))" ] ||
+  { cat "$work/release.log"; echo "FAIL: not every package was built again and compared"; exit 1; }
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
 python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released"

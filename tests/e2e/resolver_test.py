@@ -42,15 +42,17 @@ EMULATOR = os.environ.get("NETTELL_EMULATOR", "").split()
 WRAPPER = os.environ.get("NETTELL_WRAPPER", "").split() + EMULATOR
 LIBC_ANSWER = os.environ.get("LIBC_ANSWER", "")
 WINDOWS = os.environ.get("NETTELL_PLATFORM") == "windows"
-# Under a slow wrapper, QEMU or Wine, some sweeps take a sample: what
-# another CPU could change in them (the word size, the byte order), a
-# sample shows as well as the whole, which the builds for this machine run.
-SAMPLED = bool(os.environ.get("NETTELL_WRAPPER") or EMULATOR) or WINDOWS
-# Each case writes to a pipe and again to a file, but under a slow wrapper
-# (valgrind) or QEMU, where a POSIX program takes the same paths to either
-# on every CPU: to a pipe alone there, but for the tests that ask for both.
+# A build whose every run is checked as it goes (valgrind, a sanitizer).
+SLOW = bool(os.environ.get("NETTELL_WRAPPER") or os.environ.get("NETTELL_SLOW"))
+# Where runs are slow, under QEMU or Wine, some sweeps take a sample: what
+# a checker or another CPU could find in them (the word size, the byte
+# order), a sample shows as well as the whole, which plain builds run.
+SAMPLED = SLOW or bool(EMULATOR) or WINDOWS
+# Each case writes to a pipe and again to a file, but where runs are slow
+# or under QEMU, where a POSIX program takes the same paths to either on
+# every CPU: to a pipe alone there, but for the tests that ask for both.
 # Windows, whose console writes a file otherwise, writes both under Wine.
-ONE_OUTPUT = bool(os.environ.get("NETTELL_WRAPPER")) or (bool(EMULATOR) and not WINDOWS)
+ONE_OUTPUT = SLOW or (bool(EMULATOR) and not WINDOWS)
 # The program that gives the platform's own answers (run under EMULATOR).
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
 
