@@ -80,14 +80,13 @@ elseif(NETTELL_HAVE_REENTRANT_LOOKUPS)
 elseif(NETTELL_LIBC MATCHES "^(glibc|musl)$")
   # Both have them: the check failed under these flags, and the build would
   # quietly ask the slower calls. CMake 3.26 keeps its checks in a new log.
+  set(log CMakeConfigureLog.yaml)
   if(CMAKE_VERSION VERSION_LESS 3.26)
-    set(log ${CMAKE_BINARY_DIR}/CMakeFiles/CMakeError.log)
-  else()
-    set(log ${CMAKE_BINARY_DIR}/CMakeFiles/CMakeConfigureLog.yaml)
+    set(log CMakeError.log)
   endif()
   message(FATAL_ERROR "${NETTELL_LIBC} has gethostbyname_r and gethostbyaddr_r, but the configure "
     "check for them did not compile with these flags (CMAKE_CXX_FLAGS: '${CMAKE_CXX_FLAGS}'): see "
-    "${log}. -DNETTELL_PLAIN_CALLS=ON asks the plain calls instead.")
+    "${CMAKE_BINARY_DIR}/CMakeFiles/${log}. -DNETTELL_PLAIN_CALLS=ON asks the plain calls.")
 else()
   set(NETTELL_REENTRANT_LOOKUPS 0)
   set(calls "plain (no gethostbyname_r with glibc's arguments)")

@@ -1,12 +1,11 @@
 # SPDX-License-Identifier: MIT
-# The cross toolchains' common part: the preset's NETTELL_TRIPLET, _CPU
-# and _RUNS, also for the configure step's test projects; the compiler's
-# tree searched; and what runs the programs here, as NETTELL_RUNS says (the
-# configure step stops where it does not run them):
-#   native     this machine, as they are
-#   qemu-CPU   QEMU's user mode (qemu-CPU-static, called directly: no binfmt),
-#              over the CPU's C library in the multiarch tree where it is
-#              installed, else the cross toolchain's under /usr/TRIPLET
+# The cross toolchains' common part: the preset's NETTELL_TRIPLET, _CPU and
+# _RUNS, for the configure step's test projects too; the compiler's tree;
+# and what runs the programs here (the configure step stops where it fails):
+#   native     this machine
+#   qemu-CPU   qemu-CPU-static, called directly (no binfmt), over the CPU's C
+#              library in the multiarch tree where it is installed, else over
+#              the cross toolchain's, under /usr/TRIPLET
 #   wine       Wine; a 64-bit program under its 64-bit loader itself
 #   read       nothing: the tests read the programs as files
 #   A/B        A where the kernel runs 32-bit x86 programs, else B
@@ -19,6 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(runs ${NETTELL_RUNS})
+set(NETTELL_RUNNER "this machine")
 set(NETTELL_KERNEL_REFUSES_X86_32 OFF)
 if(runs MATCHES "^(.*)/(.*)$")
   set(runs ${CMAKE_MATCH_1})

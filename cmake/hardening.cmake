@@ -3,10 +3,9 @@
 # hardening=+all, the OpenSSF guide): each feature of the table below that
 # CMake's checks find this toolchain takes. A packager's choice stands: a
 # feature whose word appears anywhere in the build's own flags, on or off,
-# is theirs, and nothing is added for it. -DNETTELL_HARDENING=OFF leaves it
-# all to them. The tests read back from the program what is in force.
-# Sets NETTELL_STACK_PROTECTOR where the programs have the stack protector;
-# writes what it added to hardening.txt, and says all on one line.
+# is theirs. -DNETTELL_HARDENING=OFF leaves it all to them. The tests read
+# back what is in force. Sets NETTELL_STACK_PROTECTOR; writes what it added
+# to hardening.txt.
 include(CheckCXXSourceCompiles)
 include(CMakeCheckCompilerFlagCommonPatterns)
 option(NETTELL_HARDENING "Harden the programs, where the build's own flags leave it open" ON)
@@ -49,12 +48,8 @@ endif()
 
 # Each feature: name | the words of the build's own flags that decide it |
 # compile flags | link flags.
-set(hardened "")
-set(theirs "")
-set(not_taken "")
 if(WIN32)
-  # The linker's defaults since binutils 2.36, said for an older one too.
-  # Windows probes every page of a large stack frame itself.
+  # binutils 2.36's defaults, said for an older one; no stack clash on Windows.
   set(table "ASLR|dynamicbase||-Wl,--dynamicbase" "DEP|nxcompat||-Wl,--nxcompat")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     list(APPEND table "high-entropy ASLR|high-entropy-va||-Wl,--high-entropy-va")
@@ -66,7 +61,6 @@ else()
   if(NOT static_link)
     list(APPEND table "PIE|pie|-fPIE|-pie")
   endif()
-  # Control-flow protection in hardware, where the system loader honours it.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
     list(APPEND table "CET|cf-protection|-fcf-protection=full|")
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
@@ -97,8 +91,7 @@ if(macros MATCHES "#define __GLIBCXX__ ")
   list(APPEND table "_GLIBCXX_ASSERTIONS|_glibcxx_assertions|-D_GLIBCXX_ASSERTIONS|")
 endif()
 
-# nettell_probe(VARIABLE OPTION FLAGS): what readelf OPTION says of a small
-# program linked with FLAGS; nothing where it does not link.
+# nettell_probe(VARIABLE OPTION FLAGS): readelf OPTION of a program linked so.
 function(nettell_probe variable option flags)
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-probe)
   file(WRITE ${probe}.cc "int main() { return 0; }\n")
@@ -131,7 +124,7 @@ endif()
 
 # nettell_takes(VARIABLE COMPILE LINK): whether a program with an array on
 # its stack and a copy into it (the stack protector's and FORTIFY's calls)
-# builds with those flags, the compiler ignoring none. Asked every time.
+# builds with those flags, none ignored.
 check_compiler_flag_common_patterns(ignored_flags)
 function(nettell_takes variable compile link)
   set(CMAKE_REQUIRED_QUIET ON)
@@ -192,9 +185,8 @@ if("stack protector" IN_LIST hardened)
 endif()
 
 # CET and branch protection work only where the program carries their
-# property, which the linker gives only where every object has it, the C
-# library's start files too (Debian 12's do not): a probe linked as the
-# programs are tells. Without it, compiled in, not in force.
+# property, which the linker gives where every object has it, the C
+# library's start files too (Debian 12's do not): else compiled in only.
 set(compiled_only "")
 set(properties "CET" "branch protection")
 set(notes_wanted "x86 feature: IBT, SHSTK" "AArch64 feature: BTI, PAC")
@@ -218,8 +210,7 @@ if(theirs)
   string(APPEND report "; as the build's own flags say: ${theirs}")
 endif()
 if(compiled_only)
-  string(APPEND report "; compiled in, not in force (the C library's start files lack its "
-    "property, so the program does not carry it): ${compiled_only}")
+  string(APPEND report "; compiled in, not in force (the start files lack it): ${compiled_only}")
 endif()
 if(not_taken)
   string(APPEND report "; not: ${not_taken}")

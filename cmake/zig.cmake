@@ -37,8 +37,7 @@ endif()
 # A command a tool, as CMake wants them. The compiler is zig's C driver,
 # which links no C++ library (nettell uses none; zig would build one, for
 # minutes); -O2 unless asked otherwise: zig builds the C runtime once a
-# mode, and without one adds checks that want C++ type information. zig's
-# linker takes no -Wl,-v, which CMake asks: left out.
+# mode. zig's linker takes no -Wl,-v, which CMake asks: left out.
 foreach(tool cc ar ranlib)
   set(wrapper ${home}/${tool}-${NETTELL_TRIPLET})
   set(command ${tool})

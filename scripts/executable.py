@@ -21,15 +21,14 @@ OPTIONS = {"elf": ["--file-headers", "--program-headers", "--dynamic-table", "--
                    "--dyn-syms", "--notes", "--arch-specific", "--string-dump=.interp"],
            "coff": ["--file-headers", "--coff-imports"],
            "mach-o": ["--file-headers", "--needed-libs", "--symbols"]}
-Program = collections.namedtuple("Program", [
-    "format",  # elf, coff or mach-o
-    "machine", "bits", "order", "abi",  # the header's CPU number, word size, byte order, and
-                                        # hard or soft float on 32-bit ARM
-    "kind",  # SharedObject (a PIE) or Executable, on ELF and Mach-O
-    "flags",  # every flag named: the header's, the dynamic tags and their FLAGS, PE's
-    "segments",  # {ELF segment type: its PF_ flags}
-    "interpreter", "needed", "undefined", "defined",  # loader, libraries, symbols in and out
-    "notes", "relocations", "subsystem", "imports"])  # ELF notes; PE relocations, subsystem, DLLs
+# A program's format (elf, coff, mach-o); its header's CPU number, word size,
+# byte order and ABI (hard or soft float on 32-bit ARM); its kind
+# (SharedObject, a PIE, or Executable); every flag named (the header's, the
+# dynamic tags and their FLAGS); {ELF segment: its PF_ flags}; its loader,
+# libraries, and symbols in and out; ELF notes; PE relocations, subsystem, DLLs.
+Program = collections.namedtuple("Program", "format machine bits order abi kind flags segments "
+                                 "interpreter needed undefined defined notes relocations subsystem "
+                                 "imports")
 
 
 class Unrecognised(ValueError):
@@ -78,7 +77,7 @@ def read(path):
                  imports=[found(r"^  Name: (.*)$", i, "an import") for i in blocks(text, "Import")])
         flags = {name.replace("IMAGE_DLL_CHARACTERISTICS_", "") for name in names(optional)}
         return Program(flags=flags, **p)
-    symbols, undefined = "Symbol", "Section: Undefined"
+    undefined = "Section: Undefined"
     if kind == "mach-o":
         p.update(kind=found(r"^  FileType: (\w+) \(", text, "the file's type"),
                  needed=re.findall(r"^  (/\S+)$", text, re.M))
@@ -103,7 +102,7 @@ def read(path):
                 p["needed"].append(found(r"\[(.*)\]", value, "a library's name"))
         loader = re.search(r"^String dump of section '\.interp':\n\[ *0\] (.*)$", text, re.M)
         p["interpreter"] = loader and loader.group(1)
-    for symbol in blocks(text, symbols):
+    for symbol in blocks(text, "Symbol"):
         name = found(r"Name: (\S*?)(?:@\S*)? \(\d+\)$", symbol, "a symbol's name")
         if name:
             p["undefined" if undefined in symbol else "defined"].add(name)

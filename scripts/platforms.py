@@ -3,7 +3,7 @@
 """The table of builds, platforms.txt, and what is made from it.
 
     scripts/platforms.py list [--shipped] COLUMN...   a line a row (that ships)
-    scripts/platforms.py write    writes CMakePresets.json and the tables
+    scripts/platforms.py write    writes CMakePresets.json and the builds' table
     scripts/platforms.py check    shows what is out of step, and exits 1
 """
 
@@ -122,46 +122,27 @@ def version():
         return re.search(r"project\(nettell VERSION ([0-9.]+)", f.read()).group(1)
 
 
-def either(words):
-    return ", ".join(words[:-1]) + " or " + words[-1] if len(words) > 1 else words[0]
-
-
 def building_table(table):
-    lines = ["| build | CPU | C library | its programs run here | a release holds | "
-             "Debian packages it needs |", "|---|---|---|---|---|---|"]
-    ways = {"native": "natively", "wine": "under Wine", "read": "not run: read as files"}
+    lines = ["| build | CPU | C library | what runs its programs here | a release holds |",
+             "|---|---|---|---|---|"]
     for row in table:
-        runs = [ways.get(way, "under QEMU (`%s-static`)" % way) for way in row.runs.split("/")]
-        lines.append("| %s | %s, %d-bit, %s-endian%s | %s | %s | %s | %s |" % (
+        lines.append("| %s | %s, %d-bit, %s-endian%s | %s | %s | %s |" % (
             row.name, row.cpu, row.bits, row.order, row.abi and ", %s float" % row.abi or "",
-            row.libc, "; ".join(runs[:1] + ["%s where the kernel refuses 32-bit programs" % r
-                                            for r in runs[1:]]),
-            package_name(row, version()) or "nothing",
-            ", ".join("`%s`" % p.rstrip("?") for p in row.packages)))
+            row.libc, row.runs, package_name(row, version()) or "nothing"))
     return lines
-
-
-def readme_list(table):
-    def cpus(kind):
-        return either([row.arch for row in table if row.ships == kind])
-    return ["- Debian or Ubuntu on %s: `nettell_%s_ARCH.deb`" % (cpus("deb"), version()),
-            "- any Linux on %s (as `uname -m` names it): `nettell-%s-CPU-static.tar.gz`" % (
-                cpus("static"), version()),
-            "- Windows on %s: `nettell-%s-windows-CPU.zip`" % (cpus("zip"), version())]
 
 
 def generated(table):
     """{path from the root: the content it must have}."""
-    files = {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n"}
     begin, end = "<!-- from platforms.txt: scripts/platforms.py write -->\n", "<!-- end -->"
-    for path, make in [("README.md", readme_list), ("docs/building.md", building_table)]:
-        with open(os.path.join(ROOT, path)) as f:
-            text = f.read()
-        block = re.compile(re.escape(begin) + r".*?(?=%s)" % re.escape(end), re.S)
-        if len(block.findall(text)) != 1:
-            raise ValueError("%s holds no single block made from platforms.txt" % path)
-        files[path] = block.sub(lambda m: begin + "".join(line + "\n" for line in make(table)), text)
-    return files
+    with open(os.path.join(ROOT, "docs/building.md")) as f:
+        text = f.read()
+    block = re.compile(re.escape(begin) + r".*?(?=%s)" % re.escape(end), re.S)
+    if len(block.findall(text)) != 1:
+        raise ValueError("docs/building.md holds no single block made from platforms.txt")
+    lines = "".join(line + "\n" for line in building_table(table))
+    return {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n",
+            "docs/building.md": block.sub(lambda m: begin + lines, text)}
 
 
 def main(argv):
@@ -188,8 +169,8 @@ def main(argv):
                 f.write(content)
         elif current != content:
             stale.append(path)
-            sys.stdout.writelines(difflib.unified_diff(
-                current.splitlines(True), content.splitlines(True), path, path + " from platforms.txt"))
+            sys.stdout.writelines(difflib.unified_diff(current.splitlines(True),
+                                  content.splitlines(True), path, path + " from platforms.txt"))
     if stale:
         print("out of step with platforms.txt (scripts/platforms.py write): %s" % ", ".join(stale))
     return 1 if stale else 0

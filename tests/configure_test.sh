@@ -45,7 +45,7 @@ stops "arm64 with its QEMU misnamed" "its runner, /nonexistent/qemu, does not ru
 # (root only, as CI runs).
 if [ "$(id -u)" -eq 0 ]; then
   : >"$work/not-a-program"
-  stops "arm64 without QEMU" "its runner is not found (NETTELL_QEMU)" unshare -m sh -c \
+  stops "arm64 without QEMU" "its runner, NETTELL_QEMU-NOTFOUND, does not run its programs" unshare -m sh -c \
     'mount --bind "$0" "$(command -v qemu-aarch64-static)" && exec cmake --preset arm64 -B "$1"' \
     "$work/not-a-program" "$build"
 fi

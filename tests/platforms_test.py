@@ -62,7 +62,7 @@ class Table(unittest.TestCase):
             self.assertNotEqual(presets.read(), written["CMakePresets.json"])
         dropped = [row for row in ROWS if row.name != "s390x"]
         written = platforms.generated(dropped)
-        for path in ["README.md", "docs/building.md"]:
+        for path in ["docs/building.md"]:
             with open(os.path.join(ROOT, path)) as current:
                 self.assertNotEqual(current.read(), written[path], path)
 

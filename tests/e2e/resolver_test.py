@@ -17,6 +17,7 @@ names winsock_answer.exe, which gives Windows Sockets' own answers in place
 of the C library's.
 """
 
+import concurrent.futures
 import contextlib
 import fcntl
 import glob
@@ -630,20 +631,29 @@ class Dns(Bytes):
                 self.assertLikeLibc(name)
 
     def test_silent_server_ends_after_the_resolvers_own_timeout(self):
-        target = "silent.nettell.test"
-        started = time.monotonic()
-        expected, status, answer = expected_from_libc(target)
-        libc_seconds = time.monotonic() - started
-        self.assertEqual(("failed", 11002), answer[:2])
-        started = time.monotonic()
-        output, code = run_nettell(target)
-        nettell_seconds = time.monotonic() - started
-        self.assertBytes(expected, output)
-        self.assertEqual(2, code)
-        # nettell waits as long as the resolver does, and no longer.
-        if not WRAPPER:
-            self.assertLess(nettell_seconds, libc_seconds + 1.0)
-        self.assertLikeLibc("192.0.2.5")
+        def timed(ask, target, **how):
+            started = time.monotonic()
+            return ask(target, **how), time.monotonic() - started
+
+        # The C library and nettell wait side by side, each for its own
+        # timeout (one after the other under Wine, which is slow to start):
+        # a name, then an address, whose questions the server leaves
+        # unanswered, nettell's output to a pipe and to a file.
+        outputs = (False,) if ONE_OUTPUT else (False, True)
+        for target in ["silent.nettell.test", "192.0.2.5"]:
+            with self.subTest(target=target), \
+                    concurrent.futures.ThreadPoolExecutor(1 if WINDOWS else 3) as pool:
+                libc = pool.submit(timed, expected_from_libc, target)
+                runs = [pool.submit(timed, run_nettell, target, to_file=f) for f in outputs]
+                (expected, status, answer), libc_seconds = libc.result()
+                self.assertEqual(("failed", 11002), answer[:2])
+                for run in runs:
+                    (output, code), nettell_seconds = run.result()
+                    self.assertBytes(expected, without_references(output))
+                    self.assertEqual(status, code)
+                    # nettell waits as long as the resolver does, and no longer.
+                    if not WRAPPER:
+                        self.assertLess(nettell_seconds, libc_seconds + 1.0)
 
 
 def hosts_reads_and_questions(*arguments):
@@ -775,9 +785,21 @@ class HostileInput(Bytes):
         self.assertLikeLibc(long_name(253))
 
     def test_every_byte_in_a_name(self):
-        # Under a slow wrapper such as valgrind, or Wine, a sample of the bytes.
-        for value in range(1, 256, 7 if SAMPLED else 1):
-            self.assertLikeLibc(b"a" + bytes([value]) + b".any.nettell.test")
+        # Under a slow wrapper such as valgrind, or Wine, a sample of the bytes;
+        # two names asked at a time (one under Wine, which is slow to start).
+        outputs = (False,) if ONE_OUTPUT else (False, True)
+
+        def ask(value):
+            target = b"a" + bytes([value]) + b".any.nettell.test"
+            return target, expected_from_libc(target), [run_nettell(target, to_file=f) for f in outputs]
+
+        with concurrent.futures.ThreadPoolExecutor(1 if WINDOWS else 2) as pool:
+            answers = list(pool.map(ask, range(1, 256, 7 if SAMPLED else 1)))
+        for target, (expected, status, _), runs in answers:
+            for to_file, (output, code) in zip(outputs, runs):
+                with self.subTest(target=target, to_file=to_file):
+                    self.assertBytes(expected, without_references(output))
+                    self.assertEqual(status, code)
 
     def test_printf_directives(self):
         for name in [b"%s%s%s%n%n%x%p.any.nettell.test", b"%99999999d%1$s", b"%%%"]:

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# scripts/install-dependencies against stand-ins for dpkg, dpkg-query,
+# apt-cache and apt-get, which say what is installed and what the archive
+# holds, and record what they are asked: a CPU's C library installs where
+# its version is this machine's, and is downloaded where it is not, its
+# other libraries then left out; apt's own words where it fails; and, not
+# as root, only what is missing. Root only, as CI runs it: the folder of
+# downloads is an empty one, mounted over /var/cache/nettell in a mount
+# namespace of its own.
+set -uo pipefail
+[ "$(id -u)" -eq 0 ] || { echo "skipped: root only"; exit 77; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tree/scripts" "$work/bin"
+cp "$root/scripts/install-dependencies" "$root/scripts/platforms.py" "$work/tree/scripts/"
+cat >"$work/tree/platforms.txt" <<'TABLE'
+# name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description
+here x86_64 amd64 62 64 little - glibc linux - - native deb 1 g++,lintian this machine
+beside armv7l armhf 40 32 little hard glibc linux debian-cross arm-linux-gnueabihf qemu-arm deb 1 g++-arm-linux-gnueabihf,libc6:armhf,libstdc++6:armhf one whose C library installs here
+behind armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi qemu-arm deb 1 g++-arm-linux-gnueabi,libc6:armel,libstdc++6:armel one whose C library is a version behind
+TABLE
+# INSTALLED: "package=version" of what is installed; CANDIDATES: the
+# archive's "package=version"; FOREIGN: dpkg's foreign architectures.
+cat >"$work/bin/dpkg-query" <<'STANDIN'
+#!/bin/sh
+package=$(eval echo "\$$#")
+for entry in $INSTALLED; do
+  [ "${entry%%=*}" = "$package" ] || continue
+  case $2 in *Status*) echo "install ok installed" ;; *) echo "${entry#*=}" ;; esac
+  exit 0
+done
+exit 1
+STANDIN
+cat >"$work/bin/apt-cache" <<'STANDIN'
+#!/bin/sh
+for entry in $CANDIDATES; do [ "${entry%%=*}" = "$2" ] && echo "  Candidate: ${entry#*=}"; done
+exit 0
+STANDIN
+cat >"$work/bin/dpkg" <<'STANDIN'
+#!/bin/sh
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) printf '%s\n' $FOREIGN ;;
+  *) echo "dpkg $*" >>"$ASKED" ;;
+esac
+STANDIN
+cat >"$work/bin/apt-get" <<'STANDIN'
+#!/bin/sh
+echo "apt-get $*" >>"$ASKED"
+case " $* " in *" install "*) [ -z "$APT_FAILS" ] || { echo "E: $APT_FAILS"; exit 100; } ;; esac
+exit 0
+STANDIN
+printf '#!/bin/sh\necho "${UID_IS:-0}"\n' >"$work/bin/id"
+chmod +x "$work"/bin/*
+export ASKED=$work/asked
+mkdir -p /var/cache/nettell
+
+failures=0
+# check NAME STATUS WANT...: run it; its status, and each WANT (a grep
+# pattern; !PATTERN for one that must not match) in what it was asked and said.
+check() {
+  local name=$1 want_status=$2 status pattern
+  shift 2
+  : >"$ASKED"
+  rm -rf "$work/cache" && mkdir "$work/cache"
+  PATH=$work/bin:$PATH unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && exec "$2"' sh \
+    "$work/cache" "$work/tree/scripts/install-dependencies" >"$work/said" 2>&1
+  status=$?
+  cat "$work/said" >>"$ASKED"
+  for pattern; do
+    if [ "${pattern#!}" != "$pattern" ]; then grep -q -- "${pattern#!}" "$ASKED" && status=fail
+    else grep -q -- "$pattern" "$ASKED" || status=fail; fi
+  done
+  if [ "$status" != "$want_status" ]; then
+    echo "FAIL: $name (status $status):"; sed 's/^/  /' "$ASKED"; failures=$((failures + 1))
+  else
+    echo "ok: $name"
+  fi
+}
+
+export FOREIGN="armhf armel" APT_FAILS="" UID_IS=0
+export INSTALLED="libc6=2.36-9+deb12u15 libstdc++6=12.2.0-14"
+export CANDIDATES="libc6=2.36-9+deb12u15 libc6:armhf=2.36-9+deb12u15 libc6:armel=2.36-9+deb12u14"
+check "a C library beside this machine's installs, one behind is downloaded" 0 \
+  "install .*libc6:armhf" "install .*libstdc++6:armhf" "download .*libc6:armel" \
+  "!install .*libc6:armel" "!libstdc++6:armel"
+# Installing armhf's upgrades this machine's C library past armel's.
+INSTALLED="libc6=2.36-9+deb12u14" check "beside the version apt would give, not the one here" 0 \
+  "install .*libc6:armhf" "download .*libc6:armel" "!install .*libc6:armel"
+INSTALLED="$INSTALLED g++=1 lintian=1 g++-arm-linux-gnueabihf=1 g++-arm-linux-gnueabi=1 libc6:armhf=1 libstdc++6:armhf=1"
+check "all there but the download" 0 "download .*libc6:armel" "!apt-get install"
+APT_FAILS="Unable to correct problems, you have held broken packages." \
+  INSTALLED="libc6=2.36-9+deb12u15" check "apt's own words where it fails" 1 \
+  "held broken packages" "could not install"
+UID_IS=1000 INSTALLED="libc6=2.36-9+deb12u15" check "not root: only what is missing" 1 \
+  "missing Debian packages" "lintian" "libc6:armel" "!apt-get install"
+FOREIGN="armhf" check "a CPU added to dpkg's first" 0 "dpkg --add-architecture armel"
+[ $failures -eq 0 ]
