@@ -122,9 +122,8 @@ elseif(static_link)
   endif()
 endif()
 
-# nettell_takes(VARIABLE COMPILE LINK): whether a program with an array on
-# its stack and a copy into it (the stack protector's and FORTIFY's calls)
-# builds with those flags, none ignored.
+# nettell_takes(VARIABLE COMPILE LINK): whether a program with a copy into
+# an array on its stack builds with those flags, none ignored.
 check_compiler_flag_common_patterns(ignored_flags)
 function(nettell_takes variable compile link)
   set(CMAKE_REQUIRED_QUIET ON)

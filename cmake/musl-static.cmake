@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Builds nettell on musl as one static program, with g++ over Debian's
-# musl-tools, or another CPU's musl-dev with the cross compiler, CPU and
-# runner the preset names (cross-runner.cmake). nettell uses no C++ library,
-# which musl lacks here; the build finds musl from the compiler.
+# musl-tools, or another CPU's musl-dev with the cross compiler the preset
+# names (cross-runner.cmake). nettell uses no C++ library, which musl lacks.
 if(NETTELL_TRIPLET)
   set(CMAKE_SYSTEM_NAME Linux)
   set(CMAKE_CXX_COMPILER ${NETTELL_TRIPLET}-g++)

@@ -35,7 +35,11 @@ exit 1
 STANDIN
 cat >"$work/bin/apt-cache" <<'STANDIN'
 #!/bin/sh
-for entry in $CANDIDATES; do [ "${entry%%=*}" = "$2" ] && echo "  Candidate: ${entry#*=}"; done
+shift
+for package; do
+  echo "$package:"
+  for entry in $CANDIDATES; do [ "${entry%%=*}" = "$package" ] && echo "  Candidate: ${entry#*=}"; done
+done
 exit 0
 STANDIN
 cat >"$work/bin/dpkg" <<'STANDIN'
@@ -84,13 +88,17 @@ export FOREIGN="armhf armel" APT_FAILS="" UID_IS=0
 export INSTALLED="libc6=2.36-9+deb12u15 libstdc++6=12.2.0-14"
 export CANDIDATES="libc6=2.36-9+deb12u15 libc6:armhf=2.36-9+deb12u15 libc6:armel=2.36-9+deb12u14"
 check "a C library beside this machine's installs, one behind is downloaded" 0 \
-  "install .*libc6:armhf" "install .*libstdc++6:armhf" "download .*libc6:armel" \
+  "apt-get update" "install .*libc6:armhf" "install .*libstdc++6:armhf" "download .*libc6:armel" \
   "!install .*libc6:armel" "!libstdc++6:armel"
 # Installing armhf's upgrades this machine's C library past armel's.
 INSTALLED="libc6=2.36-9+deb12u14" check "beside the version apt would give, not the one here" 0 \
   "install .*libc6:armhf" "download .*libc6:armel" "!install .*libc6:armel"
 INSTALLED="$INSTALLED g++=1 lintian=1 g++-arm-linux-gnueabihf=1 g++-arm-linux-gnueabi=1 libc6:armhf=1 libstdc++6:armhf=1"
 check "all there but the download" 0 "download .*libc6:armel" "!apt-get install"
+INSTALLED="$INSTALLED libc6:armel=1 libstdc++6:armel=1" check "nothing missing: apt not asked" 0 \
+  "!apt-get"
+INSTALLED="${INSTALLED/lintian=1/} libc6:armel=1 libstdc++6:armel=1" \
+  check "one missing: apt's lists brought up to date first" 0 "apt-get update" "install .*lintian"
 APT_FAILS="Unable to correct problems, you have held broken packages." \
   INSTALLED="libc6=2.36-9+deb12u15" check "apt's own words where it fails" 1 \
   "held broken packages" "could not install"

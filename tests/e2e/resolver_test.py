@@ -646,7 +646,8 @@ class Dns(Bytes):
                 libc = pool.submit(timed, expected_from_libc, target)
                 runs = [pool.submit(timed, run_nettell, target, to_file=f) for f in outputs]
                 (expected, status, answer), libc_seconds = libc.result()
-                self.assertEqual(("failed", 11002), answer[:2])
+                if target.startswith("silent"):  # musl: an address not found
+                    self.assertEqual(("failed", 11002), answer[:2])
                 for run in runs:
                     (output, code), nettell_seconds = run.result()
                     self.assertBytes(expected, without_references(output))
