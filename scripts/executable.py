@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """What a program file says of itself, as LLVM's llvm-readobj reads it: ELF
 of any CPU and byte order, PE (Windows) and Mach-O (macOS). Output this

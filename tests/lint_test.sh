@@ -19,9 +19,8 @@ case "$1" in
     ;;
   shell)
     # Every shell script of the tree, as its first line names it.
-    git ls-files | while read -r file; do
-      head -n 1 "$file" | grep -qE '^#!.*[/ ](ba)?sh$' && echo "$file"
-    done | xargs shellcheck -S warning
+    git ls-files -z | xargs -0 awk 'FNR == 1 && /^#!.*[\/ ](ba)?sh$/ { print FILENAME } { nextfile }' |
+      xargs shellcheck -S warning
     echo "shell: clean"
     ;;
   tidy)
