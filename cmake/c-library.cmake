@@ -1,13 +1,12 @@
 # SPDX-License-Identifier: MIT
 # What the POSIX sockets layer must know of its C library, found from the
-# compiler under whatever flags it was given, never from a toolchain file
-# or the machine that builds; one status line says it all:
+# compiler under its flags, never from a toolchain file or the machine:
 #   NETTELL_LIBC               glibc, musl, or the system's name for another
-#   NETTELL_LIBC_VERSION       musl's version, as its dynamic loader prints it
-#   NETTELL_REENTRANT_LOOKUPS  1 to ask gethostbyname_r and gethostbyaddr_r
-#                              with glibc's arguments, 0 for the plain calls
-#   NETTELL_NAMELESS_AS_DOTTED 1 where the library answers an address that
-#                              has no name with the address's dotted text
+#   NETTELL_LIBC_VERSION       musl's version, as its loader prints it
+#   NETTELL_REENTRANT_LOOKUPS  1 for gethostbyname_r and gethostbyaddr_r with
+#                              glibc's arguments, 0 for the plain calls
+#   NETTELL_NAMELESS_AS_DOTTED 1 where the library answers a nameless
+#                              address with its own dotted text
 include(CheckCXXSourceCompiles)
 
 # Each check is a whole program that builds without a warning under any flags.

@@ -3,8 +3,8 @@
 # for a static build, macOS and the BSDs the usual tree in a .tar.gz named
 # for the CPU; for Linux on glibc a .deb. Each text is made at configure time.
 set(CPACK_PACKAGE_NAME nettell)
-# No home page or mailbox: Debian's format requires a maintainer, whose
-# address, in the reserved .invalid domain, says there is none to write to.
+# Debian's format requires a maintainer: an address in the reserved
+# .invalid domain says there is none to write to.
 set(NETTELL_MAINTAINER "nettell maintainers <nobody@nettell.invalid>" CACHE STRING
   "The packages' maintainer, as Debian's Maintainer field names one")
 set(CPACK_PACKAGE_CONTACT "${NETTELL_MAINTAINER}")
