@@ -8,9 +8,12 @@ Each row passes a good fixture and refuses a damaged one with the check's
 own words, so a check that goes blind, or refuses what is good, fails here.
 """
 
+import contextlib
 import importlib.machinery
 import importlib.util
+import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -256,17 +259,23 @@ class Checks(unittest.TestCase):
 
     def test_lintian_warnings_refuse(self):
         # A package with one warning alone: its manual taken out
-        # (no-manual-page). The same package with its manual passes lintian
-        # in the test below, which then fails on its program's run.
+        # (no-manual-page). The same package with its manual passes: the
+        # first of the three below.
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
-        self.assertFault("no-manual-page", checker.check_lintian, self.package(False), self.work)
+        self.assertFault("no-manual-page", checker.check_lintian, [self.package(False)], self.work)
+        # Packages checked together: the one at fault is named, not the
+        # first, nor the last. Of another architecture, as in a release:
+        # lintian checks one package of a name, version and architecture.
+        good, bad = self.package(True), self.package(False, "i386")
+        checker.DIST = "dist"
+        with contextlib.redirect_stderr(io.StringIO()) as said, self.assertRaises(SystemExit):
+            checker.check_lintian_each({"a.deb": good, "b.deb": bad, "c.deb": good}, self.work)
+        self.assertRegex(said.getvalue(), r"(?s)^check-release: FAIL: b\.deb: lintian: .*no-manual-page")
 
     def test_the_debian_program_is_run(self):
         # A package that passes every check of its make-up, but whose
         # program does not answer as nettell: only running it shows that.
-        if not shutil.which("lintian"):
-            self.skipTest("lintian is not installed")
         deb = self.package(True)
         self.folder({})
         shutil.copy(deb, os.path.join(checker.DIST, "nettell_1.0.0_amd64.deb"))
@@ -284,9 +293,9 @@ class Checks(unittest.TestCase):
                                    capture_output=True, text=True, check=True).stdout
         return found.split("shlibs:Depends=", 1)[1].strip()
 
-    def package(self, manual):
+    def package(self, manual, arch="amd64"):
         """A small Debian package of a hardened program, as lintian wants
-        one, with or without its manual."""
+        one, with or without its manual, for the architecture named."""
         tree = tempfile.mkdtemp(dir=self.work)
         os.chmod(tree, 0o755)
         for folder in ["DEBIAN", "usr/bin", "usr/share/man/man1", "usr/share/doc/nettell",
@@ -294,10 +303,10 @@ class Checks(unittest.TestCase):
             os.makedirs(os.path.join(tree, folder), mode=0o755)
         shutil.copy(self.programs["x86_64"], os.path.join(tree, "usr/bin/nettell"))
         files = {
-            "DEBIAN/control": "Package: nettell\nVersion: 1.0.0\nArchitecture: amd64\nMaintainer: nettell "
+            "DEBIAN/control": "Package: nettell\nVersion: 1.0.0\nArchitecture: %s\nMaintainer: nettell "
                               "maintainers <nobody@nettell.invalid>\nDepends: %s\nSection: net\n"
                               "Priority: optional\nDescription: ask the host resolver about one host\n"
-                              " A stand-in, for the checker's own test.\n" % self.depends(),
+                              " A stand-in, for the checker's own test.\n" % (arch, self.depends()),
             "usr/share/doc/nettell/copyright": "Format: https://www.debian.org/doc/packaging-manuals/"
                                                "copyright-format/1.0/\nUpstream-Name: nettell\n\nFiles: *\n"
                                                "Copyright: 2026 the nettell authors\nLicense: Expat\n\n"
