@@ -30,7 +30,7 @@ case "$1" in
     # them, and one compile of each test, whose code does not.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    python3 - "$2" "$work" <<'FILTER' | xargs -P "$(nproc)" -n 1 clang-tidy -p "$work" --quiet
+    /usr/bin/python3 - "$2" "$work" <<'FILTER' | xargs -P "$(nproc)" -n 1 clang-tidy -p "$work" --quiet
 import json, os, sys
 root, kept, seen = os.getcwd() + "/", [], set()
 for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):

@@ -36,7 +36,7 @@ dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || { echo "FAIL: Depends is n
 # The package is for the CPU its program is built for, by Debian's name:
 # the arch of the glibc rows of the table whose programs are what this one
 # is (its CPU, word size, byte order and ABI, as llvm-readobj reads them).
-arch=$(python3 "$(dirname "$0")/../scripts/executable.py" "$build/nettell" | awk '$3 == "glibc" { print $2 }' |
+arch=$("$(dirname "$0")/../scripts/executable.py" "$build/nettell" | awk '$3 == "glibc" { print $2 }' |
   sort -u)
 [ "$(wc -w <<<"$arch")" -eq 1 ] || arch="no single CPU of the table of builds (found: '$arch')"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||

@@ -62,7 +62,7 @@ grep "check-release\|release:" "$work/release.log"
   { cat "$work/release.log"; echo "FAIL: not every package was built again and compared"; exit 1; }
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
-python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released"
+/usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released"
 # The refusals, as this user: git works only in a repository of theirs.
 chown -R "$(id -u):$(id -g)" "$work/nettell"
 
