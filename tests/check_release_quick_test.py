@@ -258,19 +258,17 @@ class Checks(unittest.TestCase):
                     self.assertFault(said, checker.check_members, members, expected)
 
     def test_lintian_warnings_refuse(self):
-        # A package with one warning alone: its manual taken out
-        # (no-manual-page). The same package with its manual passes: the
-        # first of the three below.
+        # A package with one warning alone, its manual taken out
+        # (no-manual-page), among two with it, which pass: checked together,
+        # the one at fault is named, not the first, nor the last. Of another
+        # architecture, as in a release: lintian checks one package of a
+        # name, version and architecture.
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
-        self.assertFault("no-manual-page", checker.check_lintian, [self.package(False)], self.work)
-        # Packages checked together: the one at fault is named, not the
-        # first, nor the last. Of another architecture, as in a release:
-        # lintian checks one package of a name, version and architecture.
         good, bad = self.package(True), self.package(False, "i386")
         checker.DIST = "dist"
         with contextlib.redirect_stderr(io.StringIO()) as said, self.assertRaises(SystemExit):
-            checker.check_lintian_each({"a.deb": good, "b.deb": bad, "c.deb": good}, self.work)
+            checker.check_lintian({"a.deb": good, "b.deb": bad, "c.deb": good}, self.work)
         self.assertRegex(said.getvalue(), r"(?s)^check-release: FAIL: b\.deb: lintian: .*no-manual-page")
 
     def test_the_debian_program_is_run(self):
