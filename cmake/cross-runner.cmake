@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The cross toolchains' common part: the preset's NETTELL_TRIPLET, _CPU and
-# _RUNS, for the configure step's test projects too; the compiler's tree;
-# and what runs the programs here, as platforms.txt's runs column says (the
-# configure step stops where it fails). QEMU is called directly (no binfmt),
-# over the CPU's C library where it is installed, else the cross
-# toolchain's, under /usr/TRIPLET: the two mixed would not start.
+# _RUNS, for try_compile's projects too; the compiler's tree; and what runs
+# the programs here, as platforms.txt's runs column says. QEMU is called
+# directly (no binfmt), over the CPU's C library where it is installed, else
+# the cross toolchain's under /usr/TRIPLET: the two mixed would not start.
 set(CMAKE_SYSTEM_PROCESSOR ${NETTELL_CPU})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NETTELL_TRIPLET NETTELL_CPU NETTELL_RUNS)
 set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_TRIPLET})

@@ -1,11 +1,10 @@
 # SPDX-License-Identifier: MIT
-# Hardening as the distributions build their programs (Debian's
-# hardening=+all, the OpenSSF guide): each feature of the table below that
-# CMake's checks find this toolchain takes. A packager's choice stands: a
-# feature whose word appears anywhere in the build's own flags, on or off,
-# is theirs. -DNETTELL_HARDENING=OFF leaves it all to them. The tests read
-# back what is in force. Sets NETTELL_STACK_PROTECTOR; writes what it added
-# to hardening.txt.
+# Hardening as the distributions build programs (Debian's hardening=+all,
+# the OpenSSF guide): each feature of the table below that CMake's checks
+# find this toolchain takes, but one whose word is anywhere in the build's
+# own flags, on or off: a packager's choice stands (-DNETTELL_HARDENING=OFF
+# leaves all to them). The tests read back what is in force. Sets
+# NETTELL_STACK_PROTECTOR; writes what it added to hardening.txt.
 include(CheckCXXSourceCompiles)
 include(CMakeCheckCompilerFlagCommonPatterns)
 option(NETTELL_HARDENING "Harden the programs, where the build's own flags leave it open" ON)

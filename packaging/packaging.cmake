@@ -4,7 +4,7 @@
 # for the CPU; for Linux on glibc a .deb. Each text is made at configure time.
 set(CPACK_PACKAGE_NAME nettell)
 # Debian's format requires a maintainer: an address in the reserved
-# .invalid domain says there is none to write to.
+# .invalid domain says there is none.
 set(NETTELL_MAINTAINER "nettell maintainers <nobody@nettell.invalid>" CACHE STRING
   "The packages' maintainer, as Debian's Maintainer field names one")
 set(CPACK_PACKAGE_CONTACT "${NETTELL_MAINTAINER}")
