@@ -165,5 +165,9 @@ if __name__ == "__main__":
 
     if len(sys.argv) != 2:
         sys.exit("usage: scripts/executable.py PROGRAM")
-    for row in rows_of(read(sys.argv[1]), platforms.rows()):
+    try:
+        program = read(sys.argv[1])
+    except Unrecognised as error:
+        sys.exit("executable.py: %s: %s" % (sys.argv[1], error))
+    for row in rows_of(program, platforms.rows()):
         print(row.name, row.arch, row.libc)

@@ -20,19 +20,56 @@ COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "abi", "libc", "os
 Platform = collections.namedtuple("Platform", COLUMNS)
 
 
+# What each column may hold: a fixed set of words, or a pattern.
+WORDS = {"bits": ["32", "64"], "order": ["little", "big"], "abi": ["-", "hard", "soft"],
+         "libc": ["glibc", "musl", "windows", "macos"], "os": ["linux", "windows", "macos"],
+         "ships": ["deb", "static", "zip", "none"]}
+RUNNER = r"(native|wine|read|qemu-[a-z0-9_]+)"
+PACKAGE = r"[a-z0-9][a-z0-9.+-]*(\?|:[a-z0-9]+)?"
+PATTERNS = {"name": r"[a-z0-9][a-z0-9_-]*", "cpu": r"\w+", "arch": r"\w+",
+            "machine": r"[0-9]+|0x[0-9a-fA-F]+", "toolchain": r"-|[a-z0-9-]+",
+            "triplet": r"-|[a-z0-9_.-]+", "runs": "%s(/%s)?" % (RUNNER, RUNNER),
+            "seconds": r"[0-9]+", "packages": "%s(,%s)*" % (PACKAGE, PACKAGE), "description": r".+"}
+
+
+def fault(fields):
+    """What is wrong with a row's fields, as (column, what), or None."""
+    if len(fields) != len(COLUMNS):
+        return COLUMNS[len(fields)], "missing: the row has %d columns of %d" % (
+            len(fields), len(COLUMNS))
+    for column, value in zip(COLUMNS, fields):
+        if column in WORDS and value not in WORDS[column]:
+            return column, "%r is none of %s" % (value, ", ".join(WORDS[column]))
+        if column in PATTERNS and not re.fullmatch(PATTERNS[column], value):
+            return column, "%r is not of the form %s" % (value, PATTERNS[column])
+    row = dict(zip(COLUMNS, fields))
+    if row["toolchain"] != "-" and not os.path.isfile(
+            os.path.join(ROOT, "cmake", row["toolchain"] + ".cmake")):
+        return "toolchain", "no cmake/%s.cmake" % row["toolchain"]
+    # 32-bit ARM's two float ABIs share a CPU number: each ARM row names its own.
+    if (int(row["machine"], 0) == 40) != (row["abi"] != "-"):
+        return "abi", "hard or soft on 32-bit ARM (machine 40), else -"
+    if "qemu-" in row["runs"] and row["triplet"] == "-":
+        return "triplet", "none, where QEMU runs what a cross compiler builds"
+    return None
+
+
 def rows(path=os.path.join(ROOT, "platforms.txt")):
-    """Every row, in the table's order; "-" is None."""
+    """Every row, in the table's order; "-" is None. A row that breaks its
+    columns' rules ends the program, in one line that names it."""
     found = []
     with open(path) as table:
-        for line in table:
+        for number, line in enumerate(table, 1):
             if line.strip() and not line.startswith("#"):
-                fields = line.split(None, len(COLUMNS) - 1)
-                if len(fields) != len(COLUMNS):
-                    raise ValueError("%s: a row of %d columns: %s" % (path, len(fields), line))
+                fields = line.rstrip().split(None, len(COLUMNS) - 1)
+                wrong = fault(fields)
+                if not wrong and fields[0] in [row.name for row in found]:
+                    wrong = "name", "%r names an earlier row too" % fields[0]
+                if wrong:
+                    sys.exit("%s:%d: row %s, column %s: %s" % (path, number, fields[0], *wrong))
                 row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, fields)}
                 row.update(machine=int(row["machine"], 0), bits=int(row["bits"]),
-                           seconds=int(row["seconds"]), packages=row["packages"].split(","),
-                           description=row["description"].strip())
+                           seconds=int(row["seconds"]), packages=row["packages"].split(","))
                 found.append(Platform(**row))
     return found
 

@@ -214,6 +214,40 @@ class Reader(unittest.TestCase):
             f.write("not a program\n")
         with self.assertRaises(executable.Unrecognised):
             executable.read(path)
+        # The command says so in one line, with no traceback.
+        said = subprocess.run([sys.executable, executable.__file__, path], capture_output=True, text=True)
+        self.assertEqual((1, ""), (said.returncode, said.stdout))
+        self.assertRegex(said.stderr, r"^executable.py: %s: llvm-readobj-14: [^\n]*\n$" % re.escape(path))
+
+    def test_output_that_lacks_what_it_reads_is_refused(self):
+        """llvm-readobj's real output of a program with one thing the reader
+        reads taken out: refused, naming what it missed, never a guess."""
+        # (the fixture, what the refusal names, the line taken out: its first match)
+        cases = [("x86-64hardened", "the format", r"^Format: .*\n"),
+                 ("x86-64hardened", "the CPU", r"^  Machine: .*\n"),
+                 ("x86-64hardened", "the word size", r"^AddressSize: .*\n"),
+                 ("x86-64hardened", "the byte order", r"^    DataEncoding: .*\n"),
+                 ("x86-64hardened", "the file's type", r"^  Type: SharedObject.*\n"),
+                 ("x86-64hardened", "a segment's type", r"^    Type: PT_\w+ .*\n"),
+                 ("x86-64hardened", "a symbol's name", r"(?<=  Symbol \{\n)    Name: .*\n"),
+                 ("x86-64hardened", "a library's name", r"(?<=Shared library: )\[.*\]"),
+                 ("PE32+hardened.exe", "the CPU", r"^  Machine: .*\n"),
+                 ("PE32+hardened.exe", "the subsystem", r"^  Subsystem: .*\n"),
+                 ("PE32+hardened.exe", "relocations", r"^  BaseRelocationTableSize: .*\n"),
+                 ("PE32+hardened.exe", "an import", r"(?<=Import \{\n)  Name: .*\n")]
+        real = executable.readobj
+        for fixture, what, line in cases:
+            with self.subTest(fixture=fixture, what=what):
+                output = real(self.fixture(fixture), executable.OPTIONS[
+                    "coff" if fixture.endswith(".exe") else "elf"] + ["--file-headers"])
+                self.assertRegex(output, re.compile(line, re.M), "the fixture's output has no such line")
+                try:
+                    executable.readobj = lambda path, options: re.sub(line, "", real(path, options),
+                                                                      count=1, flags=re.M)
+                    with self.assertRaisesRegex(executable.Unrecognised, " of %s$" % re.escape(what)):
+                        executable.read(self.fixture(fixture))
+                finally:
+                    executable.readobj = real
 
 
 if __name__ == "__main__":

@@ -6,8 +6,10 @@ take (its toolchain file there, its columns with values the readers know)."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
@@ -25,28 +27,65 @@ class Table(unittest.TestCase):
         self.assertEqual(0, check.returncode, check.stdout + check.stderr)
 
     def test_each_row_is_one_the_build_takes(self):
-        names = [row.name for row in ROWS]
-        self.assertEqual(len(names), len(set(names)), "a preset named twice")
         for row in ROWS:
             with self.subTest(row=row.name):
-                if row.toolchain:
-                    self.assertTrue(os.path.isfile(os.path.join(ROOT, "cmake", row.toolchain + ".cmake")))
-                self.assertIn(row.bits, (32, 64))
-                self.assertIn(row.order, ("little", "big"))
-                # 32-bit ARM's two float ABIs share a CPU number: each ARM row names its own.
-                self.assertEqual(row.machine == 40, row.abi in ("hard", "soft"), "abi %s" % row.abi)
-                self.assertIn(row.os, ("linux", "windows", "macos"))
-                self.assertIn(row.ships, ("deb", "static", "zip", "none"))
-                self.assertRegex(row.runs, r"^(native|wine|read|qemu-[a-z0-9_]+)(/(read|qemu-[a-z0-9_]+))?$")
-                if "qemu-" in row.runs:
-                    self.assertTrue(row.triplet, "QEMU runs what a cross compiler builds")
-                for package in row.packages:
-                    self.assertRegex(package, r"^[a-z0-9][a-z0-9.+-]*(\?|:[a-z0-9]+(:deb)?)?$")
                 # A shipped package's name gives its row back.
                 if row.ships != "none":
                     shipped = [other for other in ROWS if other.ships != "none"
                                and platforms.package_name(other) == platforms.package_name(row)]
                     self.assertEqual([row], shipped)
+
+    def test_a_bad_row_is_refused_in_one_line(self):
+        good = "arm9 armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi " \
+               "qemu-arm none 9 g++-arm-linux-gnueabi,libc6:armel An ARM build\n"
+        columns = dict(zip(platforms.COLUMNS, good.split(None, len(platforms.COLUMNS) - 1)))
+        # (what is changed, the column that must be named)
+        cases = [({"bits": "48"}, "bits"), ({"order": "middle"}, "order"), ({"abi": "firm"}, "abi"),
+                 ({"libc": "uclibc"}, "libc"), ({"os": "hurd"}, "os"), ({"ships": "rpm"}, "ships"),
+                 ({"runs": "bochs"}, "runs"), ({"runs": "native/"}, "runs"),
+                 ({"machine": "forty"}, "machine"), ({"seconds": "9s"}, "seconds"),
+                 ({"packages": "g++,,qemu"}, "packages"), ({"toolchain": "nowhere"}, "toolchain"),
+                 ({"abi": "-"}, "abi"), ({"machine": "62"}, "abi"), ({"triplet": "-"}, "triplet"),
+                 ({"name": "Arm9"}, "name")]
+        work = tempfile.mkdtemp(prefix="nettell-platforms-")
+        self.addCleanup(shutil.rmtree, work)
+        path = os.path.join(work, "platforms.txt")
+        with open(path, "w") as table:
+            table.write("# a comment\n\n" + good)
+        self.assertEqual("An ARM build", platforms.rows(path)[0].description)
+        for changed, column in cases:
+            with self.subTest(changed=changed):
+                with open(path, "w") as table:
+                    table.write("# a comment\n\n" + " ".join(dict(columns, **changed).values()))
+                with self.assertRaises(SystemExit) as refused:
+                    platforms.rows(path)
+                self.assertRegex(str(refused.exception), r"^%s:3: row \S+, column %s: [^\n]+$" % (
+                    re.escape(path), column))
+        with open(path, "w") as table:
+            table.write(good + good)
+        with self.assertRaisesRegex(SystemExit, r":2: row arm9, column name: 'arm9' names an earlier"):
+            platforms.rows(path)
+
+    def test_the_commands_refuse_a_short_row(self):
+        """list and check, over a table one of whose rows lacks its last
+        columns: one line on standard error, status 1, nothing else."""
+        work = tempfile.mkdtemp(prefix="nettell-platforms-")
+        self.addCleanup(shutil.rmtree, work)
+        os.mkdir(os.path.join(work, "scripts"))
+        shutil.copy(os.path.join(ROOT, "scripts", "platforms.py"), os.path.join(work, "scripts"))
+        os.symlink(os.path.join(ROOT, "cmake"), os.path.join(work, "cmake"))
+        with open(os.path.join(ROOT, "platforms.txt")) as table:
+            rows = table.read().splitlines(True)
+        rows[-1] = " ".join(rows[-1].split()[:8]) + "\n"
+        with open(os.path.join(work, "platforms.txt"), "w") as table:
+            table.writelines(rows)
+        for command in [["list", "name"], ["check"]]:
+            with self.subTest(command=command):
+                said = subprocess.run([sys.executable, os.path.join(work, "scripts", "platforms.py")]
+                                      + command, capture_output=True, text=True)
+                self.assertEqual((1, ""), (said.returncode, said.stdout))
+                self.assertRegex(said.stderr, r"^\S+/platforms.txt:%d: row %s, column os: missing: "
+                                 r"the row has 8 columns of 16\n$" % (len(rows), ROWS[-1].name))
 
     def test_the_scripts_read_the_rows_a_release_ships(self):
         listed = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "platforms.py"), "list", "--shipped",

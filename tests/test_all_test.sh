@@ -107,6 +107,17 @@ FAILING="a c" check "two fail while another writes its status" 1 \
   "1 presets passed, 2 failed (a c); 6 tests run; 0 programs run again where Wine did not start them" a b c
 FAILING="" check "all pass while another writes its status" 0 \
   "4 presets passed, 0 failed; 8 tests run; 0 programs run again where Wine did not start them" a b c d
+# A row the table cannot hold: its one line, and no build run.
+echo "bad x86_64 amd64 62 64 middle - glibc linux - - native none 5 g++ a bad row" >>"$work/tree/platforms.txt"
+line=$(wc -l <"$work/tree/platforms.txt")
+PATH=$work/bin:$PATH "$work/tree/scripts/test-all" >"$work/out" 2>&1
+status=$?
+if [ $status -ne 1 ] || [ "$(cat "$work/out")" != "$work/tree/platforms.txt:$line: row bad, column order: \
+'middle' is none of little, big" ]; then
+  echo "FAIL: a bad row gave status $status and:"; cat "$work/out"; failures=$((failures + 1))
+else
+  echo "ok: a bad row is refused in one line"
+fi
 # A table of no builds is no pass.
 sed -i '/^[a-z]/d' "$work/tree/platforms.txt"
 if PATH=$work/bin:$PATH "$work/tree/scripts/test-all" >"$work/out" 2>&1; then
