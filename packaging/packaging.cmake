@@ -100,20 +100,17 @@ them, in an exact, aligned layout.")
       message(FATAL_ERROR "no Debian architecture for the compiler's target '${multiarch}' "
         "(dpkg-architecture, from dpkg-dev, names it)")
     endif()
-    # dpkg-shlibdeps reads the dependencies from libc6:ARCH's data: where it
-    # is not installed, from the package install-dependencies downloaded.
-    set(NETTELL_LIBC6_ROOT "")
-    if(CMAKE_CROSSCOMPILING)
-      execute_process(COMMAND dpkg-query -W -f=\${Status} libc6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
-        OUTPUT_VARIABLE status ERROR_QUIET)
-      file(GLOB downloaded /var/cache/nettell/libc6_*_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
-      if(NOT status MATCHES "install ok installed" AND downloaded)
-        list(GET downloaded 0 downloaded)
-        set(NETTELL_LIBC6_ROOT ${PROJECT_BINARY_DIR}/libc6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
-        file(REMOVE_RECURSE ${NETTELL_LIBC6_ROOT})
-        execute_process(COMMAND dpkg-deb -R ${downloaded} ${NETTELL_LIBC6_ROOT}
-          COMMAND_ERROR_IS_FATAL ANY)
-      endif()
+    # dpkg-shlibdeps reads the dependencies from libc6:ARCH's data: where
+    # install-dependencies could not install it, from the tree it unpacked.
+    execute_process(COMMAND dpkg-query -W -f=\${Status} libc6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
+      OUTPUT_VARIABLE status ERROR_QUIET)
+    set(NETTELL_LIBC6_ROOT /var/cache/nettell/libc6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+    if(status MATCHES "install ok installed" OR NOT EXISTS ${NETTELL_LIBC6_ROOT})
+      set(NETTELL_LIBC6_ROOT "")
+    endif()
+    set(NETTELL_LIBC6_DATA OFF)
+    if(status MATCHES "install ok installed" OR NETTELL_LIBC6_ROOT)
+      set(NETTELL_LIBC6_DATA ON)
     endif()
   endif()
 endif()

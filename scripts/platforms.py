@@ -3,6 +3,7 @@
 """The table of builds, platforms.txt, and what is made from it.
 
     scripts/platforms.py list [--shipped] COLUMN...   a line a row (that ships)
+    scripts/platforms.py version [-]   the version CMakeLists.txt (or standard input) gives
     scripts/platforms.py write    writes CMakePresets.json and the builds' table
     scripts/platforms.py check    shows what is out of step, and exits 1
 """
@@ -154,9 +155,15 @@ def presets(table):
             "configurePresets": configure, "buildPresets": build, "testPresets": test}
 
 
-def version():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        return re.search(r"project\(nettell VERSION ([0-9.]+)", f.read()).group(1)
+def version(text=None):
+    """The version CMakeLists.txt (or its TEXT) gives."""
+    if text is None:
+        with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+            text = f.read()
+    found = re.search(r"^project\(nettell VERSION ([0-9.]+)", text, re.M)
+    if not found:
+        sys.exit("platforms.py: no version in CMakeLists.txt's project()")
+    return found.group(1)
 
 
 def building_table(table):
@@ -193,6 +200,9 @@ def main(argv):
                 values = [getattr(row, column) for column in columns]
                 print(" ".join(",".join(v) if isinstance(v, list) else "-" if v is None else str(v)
                                for v in values))
+        return 0
+    if argv[1:2] == ["version"] and len(argv) <= 3:
+        print(version(sys.stdin.read() if argv[2:] == ["-"] else None))
         return 0
     if argv[1:] not in (["write"], ["check"]):
         print(__doc__.strip(), file=sys.stderr)

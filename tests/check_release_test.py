@@ -8,9 +8,9 @@ The good release in DIST, of COMMIT, has passed the release's own proof,
 whose rebuilt packages the folder REBUILT keeps. Each row damages one file
 of a copy of it in one way, makes SHA256SUMS anew (so that only the
 checker's own checks can see the damage), and expects the checker to exit
-1 with its FAIL line for that file, saying what is wrong: a check of the
-file itself where the row names one, else the rebuild's, which sees what
-no list foresees.
+1 with its FAIL line for that file, saying what is wrong: the source
+archive's own checks, or for a package the rebuild's, which sees what no
+list foresees (each build's package test checks its package's make-up).
 """
 
 import gzip
@@ -38,10 +38,8 @@ VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in 
 SOURCES = "nettell-%s.tar.gz" % VERSION
 STATIC = "nettell-%s-x86_64-static.tar.gz" % VERSION
 ZIP = "nettell-%s-windows-x86_64.zip" % VERSION
-ZIP_X86 = "nettell-%s-windows-x86.zip" % VERSION
 DEB = "nettell_%s_amd64.deb" % VERSION
-DEB_I386 = "nettell_%s_i386.deb" % VERSION
-DEB_S390X = "nettell_%s_s390x.deb" % VERSION
+DEB_ARM64 = "nettell_%s_arm64.deb" % VERSION
 TOP = "nettell-%s/" % VERSION
 
 
@@ -315,38 +313,38 @@ ROWS = [
     ("a Unix prompt in the Windows manual", ZIP,
      lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.txt", lambda d: d.replace(b"C:\\> ", b"$ "))),
      "built again"),
-    ("an extra file in the ZIP", ZIP, lambda p: edit_zip(p, zip_extra), "holds files"),
+    ("an extra file in the ZIP", ZIP, lambda p: edit_zip(p, zip_extra), "built again"),
     ("the ZIP without its licence", ZIP,
-     lambda p: edit_zip(p, lambda e: [x for x in e if not x[0].filename.endswith("LICENSE.txt")]), "holds files"),
+     lambda p: edit_zip(p, lambda e: [x for x in e if not x[0].filename.endswith("LICENSE.txt")]), "built again"),
     ("no version in the Windows version resource", ZIP,
      lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", same_length(VERSION_UTF16,
                                                                               NINES.encode("utf-16-le")))),
-     "no FileVersion"),
+     "built again"),
     ("no version in the Windows manual", ZIP,
      lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.txt", same_length(
          b"nettell %s for Windows" % VERSION.encode(), b"nettell %s for Windows" % NINES.encode()))),
-     "the manual does not name"),
-    ("a link in the Debian package's doc folder", DEB, lambda p: edit_deb(p, deb_symlink), "holds a link"),
-    ("an extra file in the Debian package", DEB, lambda p: edit_deb(p, deb_extra), "holds files"),
+     "built again"),
+    ("a link in the Debian package's doc folder", DEB, lambda p: edit_deb(p, deb_symlink), "built again"),
+    ("an extra file in the Debian package", DEB, lambda p: edit_deb(p, deb_extra), "built again"),
     ("the Debian package without its copyright file", DEB, lambda p: edit_deb(p, deb_without_copyright),
-     "holds files"),
-    ("the wrong Debian architecture", DEB, lambda p: edit_deb(p, deb_architecture), "control fields"),
-    ("a Debian package cut short", DEB, truncate, "dpkg-deb failed"),
+     "built again"),
+    ("the wrong Debian architecture", DEB, lambda p: edit_deb(p, deb_architecture), "built again"),
+    ("a Debian package cut short", DEB, truncate, "built again"),
     ("the static program set-uid, mode 4777, owned by uid 1000", STATIC,
-     lambda p: edit_tar(p, static_with_mode(0o4777, 1000)), "set-id"),
+     lambda p: edit_tar(p, static_with_mode(0o4777, 1000)), "built again"),
     ("the static program owned by uid 1000", STATIC, lambda p: edit_tar(p, static_with_mode(0o755, 1000)),
-     "not root"),
+     "built again"),
     ("the static program writable by all", STATIC, lambda p: edit_tar(p, static_with_mode(0o777, 0)),
-     "has mode 777"),
+     "built again"),
     ("a dynamic program in the static archive", STATIC, lambda p: edit_tar(p, dynamic_program),
-     "not a static program"),
+     "built again"),
     ("an extra file in the static archive", STATIC, lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra")),
-     "holds files"),
+     "built again"),
     ("the static archive without its licence", STATIC, lambda p: edit_tar(p, lambda e, h: tar_without(e, "/LICENSE")),
-     "holds files"),
+     "built again"),
     ("no version in the static manual", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "nettell.1.gz", manual_without_version)),
-     "the manual does not name"),
+     "built again"),
     ("no version in /?", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", same_length(
          b"nettell %s sockets" % VERSION.encode(), b"nettell %s sockets" % NINES.encode()))),
@@ -357,27 +355,24 @@ ROWS = [
      lambda p: edit_tar(p, lambda e, h: tar_extra(e, h, "extra.txt")), "not the bytes that git archive"),
     ("a source archive that names no commit", SOURCES, lambda p: edit_tar(p, sources_without_commit),
      "names no commit"),
-    # What the checks of a release's own make-up catch.
-    ("the i386 program in the amd64 package", DEB,
-     lambda p: edit_deb(p, deb_program(lambda d: package_program(DEB_I386))), "is a 32-bit i686 program"),
-    ("the 32-bit program in the 64-bit Windows ZIP", ZIP,
-     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", lambda d: package_program(ZIP_X86))),
-     "is a 32-bit i686 program"),
+    ("the arm64 program in the amd64 package", DEB,
+     lambda p: edit_deb(p, deb_program(lambda d: package_program(DEB_ARM64))), "built again"),
+    ("the Debian package's program in the Windows ZIP", ZIP,
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", lambda d: package_program(DEB))),
+     "built again"),
     ("a dependency on a C library that does not exist yet", DEB, lambda p: edit_deb(p, deb_depends("libc6 (>= 9.99)")),
-     "where dpkg-shlibdeps finds"),
+     "built again"),
     ("a dependency on a package that does not exist", DEB,
      lambda p: edit_deb(p, deb_depends("libc6 (>= 2.34), nettell-helper-that-does-not-exist")),
-     "where dpkg-shlibdeps finds"),
-    # s390x's C library cannot be installed here: its needs come from the
-    # data of Debian's package of it, downloaded.
-    ("an s390x package that asks an older C library than its program needs", DEB_S390X,
-     lambda p: edit_deb(p, deb_depends("libc6 (>= 2.17)")), "where dpkg-shlibdeps finds"),
-    ("a program linked lazily", DEB, lambda p: edit_deb(p, deb_program(bound_lazily)), "bound lazily"),
+     "built again"),
+    ("an arm64 package that asks an older C library than its program needs", DEB_ARM64,
+     lambda p: edit_deb(p, deb_depends("libc6 (>= 2.17)")), "built again"),
+    ("a program linked lazily", DEB, lambda p: edit_deb(p, deb_program(bound_lazily)), "built again"),
     ("a static program that is not position-independent", STATIC,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/bin/nettell", not_position_independent)),
-     "not position-independent"),
+     "built again"),
     ("a Windows program without DEP", ZIP,
-     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", without_nx)), "no NX_COMPAT"),
+     lambda p: edit_zip(p, lambda e: file_data(e, "/nettell.exe", without_nx)), "built again"),
     ("one byte of src/run/main.cc changed in the source archive", SOURCES,
      lambda p: edit_tar(p, lambda e, h: file_data(e, "/src/run/main.cc", one_byte_changed)),
      "not the bytes that git archive"),

@@ -15,6 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/bin"
 cp "$root/scripts/install-dependencies" "$root/scripts/platforms.py" "$work/tree/scripts/"
+ln -s "$root/cmake" "$work/tree/cmake"  # the toolchain files the table names
 cat >"$work/tree/platforms.txt" <<'TABLE'
 # name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description
 here x86_64 amd64 62 64 little - glibc linux - - native deb 1 g++,lintian this machine
@@ -54,7 +55,13 @@ cat >"$work/bin/apt-get" <<'STANDIN'
 #!/bin/sh
 echo "apt-get $*" >>"$ASKED"
 case " $* " in *" install "*) [ -z "$APT_FAILS" ] || { echo "E: $APT_FAILS"; exit 100; } ;; esac
+case " $* " in *" download "*) touch "libc6_1_${*##*:}.deb" ;; esac
 exit 0
+STANDIN
+cat >"$work/bin/dpkg-deb" <<'STANDIN'
+#!/bin/sh
+echo "dpkg-deb $*" >>"$ASKED"
+mkdir -p "$3"
 STANDIN
 printf '#!/bin/sh\necho "${UID_IS:-0}"\n' >"$work/bin/id"
 chmod +x "$work"/bin/*
@@ -69,8 +76,8 @@ check() {
   shift 2
   : >"$ASKED"
   rm -rf "$work/cache" && mkdir "$work/cache"
-  PATH=$work/bin:$PATH unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && exec "$2"' sh \
-    "$work/cache" "$work/tree/scripts/install-dependencies" >"$work/said" 2>&1
+  PATH=$work/bin:$PATH unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && shift && exec "$@"' sh \
+    "$work/cache" "$work/tree/scripts/install-dependencies" $ARGUMENTS >"$work/said" 2>&1
   status=$?
   cat "$work/said" >>"$ASKED"
   for pattern; do
@@ -84,11 +91,12 @@ check() {
   fi
 }
 
-export FOREIGN="armhf armel" APT_FAILS="" UID_IS=0
+export FOREIGN="armhf armel" APT_FAILS="" UID_IS=0 ARGUMENTS=""
 export INSTALLED="libc6=2.36-9+deb12u15 libstdc++6=12.2.0-14"
 export CANDIDATES="libc6=2.36-9+deb12u15 libc6:armhf=2.36-9+deb12u15 libc6:armel=2.36-9+deb12u14"
 check "a C library beside this machine's installs, one behind is downloaded" 0 \
   "apt-get update" "install .*libc6:armhf" "install .*libstdc++6:armhf" "download .*libc6:armel" \
+  "dpkg-deb -R .*libc6_1_armel.deb /var/cache/nettell/libc6-armel$" \
   "!install .*libc6:armel" "!libstdc++6:armel"
 # Installing armhf's upgrades this machine's C library past armel's.
 INSTALLED="libc6=2.36-9+deb12u14" check "beside the version apt would give, not the one here" 0 \
@@ -105,4 +113,8 @@ APT_FAILS="Unable to correct problems, you have held broken packages." \
 UID_IS=1000 INSTALLED="libc6=2.36-9+deb12u15" check "not root: only what is missing" 1 \
   "missing Debian packages" "lintian" "libc6:armel" "!apt-get install"
 FOREIGN="armhf" check "a CPU added to dpkg's first" 0 "dpkg --add-architecture armel"
+ARGUMENTS="--check" INSTALLED="libc6=2.36-9+deb12u15" check "--check as root: only what is missing" 1 \
+  "missing Debian packages.*lintian.*libc6:armel" "!apt-get" "!dpkg-deb"
+ARGUMENTS="--check behind" INSTALLED="libc6=2.36-9+deb12u15" check "a preset named: its packages alone" 1 \
+  "missing Debian packages.* g++-arm-linux-gnueabi libc6:armel$" "!lintian"
 [ $failures -eq 0 ]

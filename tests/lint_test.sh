@@ -53,7 +53,7 @@ FILTER
     # Its header and footer name nettell, and the footer the version that
     # CMakeLists.txt gives, as each formatter shows them; groff's header
     # names the version too, where it would say BSD.
-    version=$(sed -n 's/^project(nettell VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+    version=$(scripts/platforms.py version)
     for formatter in "mandoc -Tascii" "groff -mandoc -Tascii"; do
       page=$($formatter man/nettell.1 | col -bx | grep -v '^$')
       header=$(head -n 1 <<<"$page") footer=$(tail -n 1 <<<"$page")

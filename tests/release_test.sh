@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: MIT
 # A release of a named commit, made from a clone by a user who is not root,
 # with umask 077 (where the test runs as root), into a folder that held a
-# file before (--clean), and proved by its own scripts/check-release. Each
-# package is built once by the release and once for its proof: here the
-# proof's are built first, by this user from the same source archive in
-# another folder without fakeroot, and the proof takes them from the
-# --rebuilt folder, so that the two builds differ in user, umask, folder,
-# time and packer. check_release_test.py then proves the release again and
-# sees each damaged copy of it refused.
+# file before (--clean), and proved by its own scripts/check-release. The
+# commit released ships one row of each kind of package and toolchain: a
+# .deb for this machine and one cross-compiled, a static archive, a Windows
+# ZIP (scripts/release itself makes the whole table's). Each package is
+# built once by the release and once for its proof: here the proof's are
+# built first, by this user from the same source archive in another folder
+# without fakeroot, and the proof takes them from the --rebuilt folder, so
+# that the two builds differ in user, umask, folder, time and packer.
+# check_release_test.py then proves the release again and sees each damaged
+# copy of it refused.
 #
 # The refusals: each stops before anything is built, saying why on standard
 # error and nothing on standard output, and leaves the folder it was given
@@ -21,14 +24,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 git clone -q . "$work/nettell"
+commit() { git -C "$work/nettell" -c user.name=test -c user.email=test@nettell.invalid commit -q "$@"; }
+awk -v kept=" default arm64 static windows " '/^[^#]/ && !index(kept, " " $1 " ") { $13 = "none" } 1' \
+  platforms.txt >"$work/nettell/platforms.txt"
+commit -a -m "one row of each kind ships"
 # A commit on top of the one released, which is named: the release and its
 # proof must take the commit named, not HEAD.
 released=$(git -C "$work/nettell" rev-parse HEAD)
-git -C "$work/nettell" -c user.name=test -c user.email=test@nettell.invalid commit -q --allow-empty -m "after the release"
+commit --allow-empty -m "after the release"
 
 # The proof's packages, built by this user from the sources the release
 # packs, kept under their sum as check-release --rebuilt keeps its own.
-version=$(sed -n 's/^project(nettell VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/platforms.py version)
 git -C "$work/nettell" -c tar.umask=0022 archive --format=tar --prefix="nettell-$version/" "$released" |
   gzip -9n >"$work/sources.tar.gz"
 kept=$work/rebuilt/$(sha256sum <"$work/sources.tar.gz" | cut -d' ' -f1)
@@ -63,8 +70,10 @@ grep "check-release\|release:" "$work/release.log"
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
 /usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released"
-# The refusals, as this user: git works only in a repository of theirs.
+# The refusals, as this user: git works only in a repository of theirs;
+# of the whole table, whose every toolchain they check.
 chown -R "$(id -u):$(id -g)" "$work/nettell"
+git -C "$work/nettell" checkout -q "$released~1"
 
 # refused WHAT SAID FOLDER COMMAND...: the command fails at once, says SAID
 # on standard error and nothing on standard output, and FOLDER is as it was
@@ -112,18 +121,20 @@ echo "local change" >>"$work/nettell/README.md"
 refused "of a changed work tree" "uncommitted changes" "$work/changed" "$release" -o "$work/changed"
 git -C "$work/nettell" checkout -q README.md
 
-# QEMU hidden under a file that cannot run, in a mount namespace of its own
-# (root only, as CI runs): a release told to empty an earlier one stops at
-# the missing toolchain, and leaves it as it was.
-if [ "$(id -u)" -eq 0 ]; then
-  : >"$work/not-a-program"
-  refused "without QEMU, --clean into an earlier release" qemu-user-static "$dist" unshare -m sh -c \
-    'mount --bind "$1" "$(command -v qemu-aarch64-static)" && exec "$0" --clean -o "$2"' \
-    "$release" "$work/not-a-program" "$dist"
-  # The downloaded C library package that gives a package its dependencies
-  # where the CPU's cannot be installed, hidden under an empty folder.
+# QEMU not installed, as dpkg-query says: a release told to empty an
+# earlier one stops at the missing toolchain, and leaves it as it was.
+mkdir "$work/no-qemu"
+printf '#!/bin/sh\ncase " $* " in *" qemu-user-static "*) exit 1 ;; esac\nexec %s "$@"\n' \
+  "$(command -v dpkg-query)" >"$work/no-qemu/dpkg-query"
+chmod +x "$work/no-qemu/dpkg-query"
+refused "without QEMU, --clean into an earlier release" "missing Debian packages.*qemu-user-static" "$dist" \
+  env PATH="$work/no-qemu:$PATH" "$release" --clean -o "$dist"
+# The C library unpacked where the CPU's cannot be installed, whose data
+# gives a package its dependencies, hidden under an empty folder in a mount
+# namespace of its own (root only, as CI runs).
+if [ "$(id -u)" -eq 0 ] && compgen -G "/var/cache/nettell/libc6-*" >/dev/null; then
   mkdir "$work/no-downloads"
-  refused "without the downloaded C library" "its .deb downloaded into /var/cache/nettell" "$work/new" \
+  refused "without the unpacked C library" "missing Debian packages.*libc6:" "$work/new" \
     unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && exec "$0" -o "$2"' \
     "$release" "$work/no-downloads" "$work/new"
 fi

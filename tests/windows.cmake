@@ -67,9 +67,8 @@ add_test(NAME texts COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/window
 
 # The ZIP: the program, the README, the manual as text and the licence, in
 # one top folder named, as the ZIP is, for the version and the CPU.
-add_test(NAME archive COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/archive_test.sh ${PROJECT_BINARY_DIR}
-  ${NETTELL_ZIP}/nettell.exe ${NETTELL_ZIP}/README.txt ${NETTELL_ZIP}/nettell.txt ${NETTELL_ZIP}/LICENSE.txt)
-set_tests_properties(archive PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${RETRY} ${CMAKE_CROSSCOMPILING_EMULATOR}"
+add_test(NAME package COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/package_check.py ${PROJECT_BINARY_DIR})
+set_tests_properties(package PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${RETRY} ${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine)
 
 # The stack protector's guard, where the build has the stack protector.

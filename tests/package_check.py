@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The package a build makes, checked in full where it is made: cpack makes
+it in BUILD/packages (a release takes it from there, these very bytes), and
+it must be the one file a row of platforms.txt ships, built for that row,
+holding exactly what the install rules install, each owned by root, mode
+0755 (the program and folders) or 0644, no set-id bit, no link; its program
+hardened, its manual naming the version; a Debian package's fields, with
+Depends as dpkg-shlibdeps derives it from the program, and lintian with no
+error or warning; a ZIP's version resource. Then its program runs, under
+NETTELL_EMULATOR where that is set (not with NETTELL_READ_ONLY=1), and must
+answer localhost as the built program does, and /? with the version.
+
+    package_check.py BUILD
+
+NETTELL_LIBC6_ROOT names the unpacked C library of the CPU whose data
+gives a Debian package its dependencies, where it is not installed.
+"""
+
+import collections
+import gzip
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import executable  # noqa: E402
+import platforms  # noqa: E402
+
+LOCALHOST = re.compile(rb"\r\r\nlocalhost -> 127\.0\.0\.1 [^\n]*\(\d+ address(es)?\)\r\r\n")
+STATUS = rb"[^\r\n]+\r\r\nStatus: [^\r\n]+\r\r\n"
+POSIX_STATUS = rb"nettell %s sockets 1\.1 on the (GNU C Library|musl libc) [0-9.]+\r\r\nStatus: [^\r\n]+\r\r\n"
+
+
+class Fault(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Fault(message)
+
+
+def tool(command, **how):
+    """A tool's output; its failure is a fault, with what it said."""
+    result = subprocess.run(command, capture_output=True, timeout=600, **how)
+    said = (result.stderr or result.stdout).decode(errors="replace").strip()[-400:]
+    check(result.returncode == 0, "%s failed: %s" % (command[0], said))
+    return result.stdout
+
+
+# An archive's entry; owner None where the archive records none.
+Member = collections.namedtuple("Member", "path kind mode owner")
+
+
+def tar_members(tar, strip=""):
+    return [Member(m.name[len(strip) if m.name.startswith(strip) else 0:].rstrip("/"),
+                   "file" if m.isfile() else "dir" if m.isdir() else "link", m.mode,
+                   (m.uid, m.gid, m.uname, m.gname)) for m in tar.getmembers()]
+
+
+def zip_members(archive):
+    return [Member(i.filename.rstrip("/"), "dir" if i.is_dir() else "link" if
+                   i.external_attr >> 16 & 0o170000 == 0o120000 else "file",
+                   i.external_attr >> 16 & 0o7777, None) for i in archive.infolist()]
+
+
+def check_members(members, expected, program):
+    """Exactly the expected files; folders only those that hold them; no
+    link; the program and folders 0755, other files 0644; root the owner
+    where one is recorded."""
+    files = {m.path for m in members if m.kind == "file"}
+    extra, missing = sorted(files - set(expected)), sorted(set(expected) - files)
+    check(not extra and not missing, "holds files %s that the install rules do not install, "
+          "and lacks %s" % (extra, missing))
+    parents = {"", "."}
+    for path in expected:
+        while path:
+            path = os.path.dirname(path)
+            parents.add(path)
+    for m in members:
+        check(m.kind != "link", "holds a link, %s" % m.path)
+        check(m.kind != "dir" or m.path in parents, "holds a folder of no file, %s" % m.path)
+        check(m.mode & 0o7000 == 0, "%s has a set-id or sticky bit: mode %o" % (m.path, m.mode))
+        wanted = 0o755 if m.kind == "dir" or m.path == program else 0o644
+        check(m.mode & 0o7777 == wanted, "%s has mode %o, not %o" % (m.path, m.mode & 0o7777, wanted))
+        if m.owner is not None:
+            uid, gid, uname, gname = m.owner
+            check(uid == gid == 0 and uname in ("root", "") and gname in ("root", ""),
+                  "%s is owned by %s:%s (%s:%s), not root" % (m.path, uid, gid, uname, gname))
+
+
+def check_program_file(path, row, static=None):
+    """The program is built for the row's CPU, word size, byte order and
+    ABI, is hardened, and static (True or False) as asked."""
+    name, program = os.path.basename(path), executable.read(path)
+    if row not in executable.rows_of(program, [row]):
+        cpus = [r.cpu for r in executable.rows_of(program, platforms.rows())]
+        raise Fault("%s is a %d-bit %s program, not a %d-bit %s one" % (
+            name, program.bits, cpus[0] if cpus else hex(program.machine), row.bits, row.cpu))
+    if static is not None:
+        check(executable.is_static(program) == static, name + (
+            " asks for a loader: not a static program" if static
+            else " is static: not linked to the C library"))
+    faults = executable.hardening_faults(program)
+    check(not faults, "%s is not hardened: %s" % (name, "; ".join(faults)))
+
+
+def check_program(command, version, posix, built=None):
+    """The program answers for localhost (as the built one, where named,
+    does), and /? says what it is."""
+    def answer(*arguments):
+        result = subprocess.run(command + list(arguments), capture_output=True, timeout=120)
+        return result.stdout, result.returncode
+    output, status = answer("localhost")
+    check(status == 0 and LOCALHOST.fullmatch(output), "localhost gave %r, status %d" % (output, status))
+    if built:
+        wanted = subprocess.run(built + ["localhost"], capture_output=True, timeout=120).stdout
+        check(output == wanted, "localhost gave %r, where the built program gives %r" % (output, wanted))
+    output, status = answer("/?")
+    wanted = POSIX_STATUS % re.escape(version.encode()) if posix else STATUS
+    check(status == 0 and re.fullmatch(wanted, output), "/? gave %r, status %d" % (output, status))
+
+
+def shlibdeps(program, arch, libc6_root):
+    """What dpkg-shlibdeps finds the program needs, from the CPU's C
+    library: installed, or unpacked where it cannot be."""
+    with tempfile.TemporaryDirectory() as work:
+        os.mkdir(os.path.join(work, "debian"))
+        open(os.path.join(work, "debian", "control"), "w").close()
+        command = ["dpkg-shlibdeps"]
+        if libc6_root:
+            # As a build for that CPU runs it, its multiarch folders searched.
+            command = ["dpkg-architecture", "-a", arch, "-c", "dpkg-shlibdeps", "-S" + libc6_root]
+        found = tool(command + ["-O", "-e", program], cwd=work).decode()
+    match = re.search(r"^shlibs:Depends=(.*)$", found, re.M)
+    return match.group(1).strip() if match else ""
+
+
+def lintian(deb):
+    said = subprocess.run(["lintian", "--allow-root", "--fail-on", "error,warning", deb],
+                          capture_output=True, text=True, timeout=600)
+    check(said.returncode == 0, "lintian: %s" % (said.stdout + said.stderr).strip())
+
+
+def manual_names(path, text):
+    opened = gzip.open if path.endswith(".gz") else open
+    with opened(path, "rb") as manual:
+        check(text in manual.read(), "the manual does not name %r" % text)
+
+
+def check_deb(path, row, version, expected, work):
+    """{member: mode} checks, then the control fields and dependencies."""
+    with tarfile.open(fileobj=io.BytesIO(tool(["dpkg-deb", "--fsys-tarfile", path]))) as tar:
+        check_members(tar_members(tar, "./"), expected, "usr/bin/nettell")
+    fields = {f: tool(["dpkg-deb", "-f", path, f]).decode().strip() for f in
+              ["Package", "Version", "Architecture", "Maintainer", "Description", "Section",
+               "Depends", "Suggests", "Recommends"]}
+    check((fields["Version"], fields["Architecture"]) == (version, row.arch), "control fields %s" % fields)
+    check(all(fields[f] for f in ["Package", "Maintainer", "Description", "Section"]), "a field is empty: %s"
+          % fields)
+    # Suggested, not recommended: apt installs it fetching nothing more.
+    check((fields["Suggests"], fields["Recommends"]) == ("bash-completion", ""),
+          "Suggests %r, Recommends %r" % (fields["Suggests"], fields["Recommends"]))
+    tool(["dpkg-deb", "-x", path, work])
+    program = os.path.join(work, "usr/bin/nettell")
+    check_program_file(program, row, static=False)
+    needs = shlibdeps(program, row.arch, os.environ.get("NETTELL_LIBC6_ROOT"))
+    check(fields["Depends"] == needs, "Depends: %s, where dpkg-shlibdeps finds the program needs %s" % (
+        fields["Depends"], needs))
+    manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), b"\n.Os nettell %s\n" % version.encode())
+    lintian(path)
+    return program
+
+
+def check_archive(path, row, version, expected, work):
+    program = expected[0]
+    if path.endswith(".zip"):
+        with zipfile.ZipFile(path) as archive:
+            check_members(zip_members(archive), expected, program)
+            archive.extractall(work)
+        manual_names(os.path.join(work, expected[-1]), b"nettell %s for Windows" % version.encode())
+        strings = executable.version_strings(os.path.join(work, program))
+        for field in ["FileVersion", "ProductVersion"]:
+            check(strings.get(field) == version, "no %s %s in the version resource: %s" % (
+                field, version, strings))
+    else:
+        with tarfile.open(path) as tar:
+            check_members(tar_members(tar), expected, program)
+            tar.extractall(work)
+        manual_names(os.path.join(work, expected[-1]), b"\n.Os nettell %s\n" % version.encode())
+    check_program_file(os.path.join(work, program), row, static=True if row.libc == "musl" else None)
+    return os.path.join(work, program)
+
+
+def installed(build, work):
+    """What the install rules install, as paths under the install prefix,
+    the program first and the manual last."""
+    stage = os.path.join(work, "stage")
+    tool(["cmake", "--install", build, "--prefix", "/", "--strip"], env=dict(os.environ, DESTDIR=stage))
+    paths = sorted(os.path.relpath(os.path.join(folder, name), stage)
+                   for folder, _, names in os.walk(stage) for name in names)
+    programs = [p for p in paths if re.search(r"(^|/)nettell(\.exe)?$", p) and "completions" not in p]
+    manuals = [p for p in paths if re.search(r"nettell\.(1\.gz|txt)$", p)]
+    check(len(programs) == len(manuals) == 1, "the install rules install %s" % paths)
+    return programs + sorted(set(paths) - set(programs + manuals)) + manuals
+
+
+def package(build, work):
+    """cpack's one package, in BUILD/packages; as root owns every file,
+    under fakeroot for anyone else."""
+    packages = os.path.join(build, "packages")
+    shutil.rmtree(packages, ignore_errors=True)
+    as_root = [] if os.getuid() == 0 else ["fakeroot"]
+    tool(as_root + ["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", packages], cwd=work)
+    made = [n for n in os.listdir(packages) if os.path.isfile(os.path.join(packages, n))]
+    check(len(made) == 1, "cpack made %s, not one package" % made)
+    return os.path.join(packages, made[0])
+
+
+def main(build):
+    build = os.path.abspath(build)
+    version = platforms.version()
+    with tempfile.TemporaryDirectory() as work:
+        path = package(build, work)
+        name = os.path.basename(path)
+        rows = [r for r in platforms.rows() if platforms.package_name(r, version) == name]
+        check(rows, "cpack made %s, which no row of platforms.txt ships" % name)
+        row = rows[0]
+        paths = installed(build, work)
+        unpacked = os.path.join(work, "unpacked")
+        if row.ships == "deb":
+            program = check_deb(path, row, version, ["usr/" + p for p in paths], unpacked)
+        else:
+            top = re.sub(r"\.(tar\.gz|zip)$", "", name)
+            program = check_archive(path, row, version, [top + "/" + p for p in paths], unpacked)
+        print("%s: its make-up as %s ships it" % (name, row.name))
+        if os.environ.get("NETTELL_READ_ONLY") == "1":
+            print("%s: its program not run: nothing here runs it" % name)
+            return
+        emulator = os.environ.get("NETTELL_EMULATOR", "").split()
+        built = os.path.join(build, os.path.basename(program))
+        check_program(emulator + [program], version, row.os != "windows", emulator + [built])
+        print("%s: its program answers" % name)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    try:
+        main(sys.argv[1])
+    except Fault as fault:
+        sys.exit("FAIL: %s" % fault)
