@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""scripts/executable.py, the program reader over llvm-readobj, against
+"""tests/executable.py, the program reader over llvm-readobj, against
 small programs built here with one hardening property each turned off:
 each must show exactly the fault it was built with, on 64-bit and 32-bit
 ELF, little- and big-endian, static and dynamic, and on PE32+ and PE32; and
@@ -233,7 +233,7 @@ class Reader(unittest.TestCase):
                  ("x86-64hardened", "a library's name", r"(?<=Shared library: )\[.*\]"),
                  ("PE32+hardened.exe", "the CPU", r"^  Machine: .*\n"),
                  ("PE32+hardened.exe", "the subsystem", r"^  Subsystem: .*\n"),
-                 ("PE32+hardened.exe", "relocations", r"^  BaseRelocationTableSize: .*\n"),
+                 ("PE32+hardened.exe", "relocations", r"^ +BaseRelocationTableSize: .*\n"),
                  ("PE32+hardened.exe", "an import", r"(?<=Import \{\n)  Name: .*\n")]
         real = executable.readobj
         for fixture, what, line in cases:

@@ -11,7 +11,7 @@ CPU the toolchain builds for, as CMake names it; NETTELL_PLAIN_CALLS=1 where
 the user asked for the plain lookup calls, NETTELL_HARDENING=0 where they
 turned hardening off. The C library is learned from the answer program
 (resolver_test.learn_library); the rest is read from the program file
-itself, by llvm-readobj (scripts/executable.py).
+itself, by llvm-readobj (tests/executable.py).
 """
 
 import json
@@ -36,6 +36,7 @@ from resolver_test import (  # noqa: E402
 )
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import executable  # noqa: E402
 import brief_result  # noqa: E402
 

@@ -8,7 +8,7 @@ reader does not know is an error, never a guess.
     hardening_faults(program)   # [] or what a hardened program lacks
     rows_of(program, rows)      # the rows of platforms.txt it is built for
 
-    scripts/executable.py PROGRAM   prints those rows: name, arch, libc
+    tests/executable.py PROGRAM   prints those rows: name, arch, libc
 """
 
 import collections
@@ -160,11 +160,11 @@ def rows_of(program, rows):
 
 if __name__ == "__main__":
     sys.dont_write_bytecode = True
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
     import platforms
 
     if len(sys.argv) != 2:
-        sys.exit("usage: scripts/executable.py PROGRAM")
+        sys.exit("usage: tests/executable.py PROGRAM")
     try:
         program = read(sys.argv[1])
     except Unrecognised as error:
