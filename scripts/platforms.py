@@ -75,30 +75,16 @@ def rows(path=os.path.join(ROOT, "platforms.txt")):
     return found
 
 
-# A release's file of each kind, and the paths it holds, the program first:
-# VERSION and ARCH stand for the version and the row's arch, TOP for the
-# file's name without its ending.
+# A release's file of each kind: VERSION and ARCH stand for the version
+# and the row's arch.
 FILES = {"deb": "nettell_VERSION_ARCH.deb", "static": "nettell-VERSION-ARCH-static.tar.gz",
          "zip": "nettell-VERSION-windows-ARCH.zip"}
-CONTENTS = {
-    "deb": ["usr/bin/nettell", "usr/share/bash-completion/completions/nettell",
-            "usr/share/doc/nettell/changelog.gz", "usr/share/doc/nettell/copyright",
-            "usr/share/man/man1/nettell.1.gz"],
-    "static": ["TOP/bin/nettell", "TOP/share/bash-completion/completions/nettell",
-               "TOP/share/doc/nettell/LICENSE", "TOP/share/man/man1/nettell.1.gz"],
-    "zip": ["TOP/nettell.exe", "TOP/LICENSE.txt", "TOP/README.txt", "TOP/nettell.txt"],
-}
 
 
 def package_name(row, release="VERSION"):
     """The file a release holds of the row, or None."""
     name = FILES.get(row.ships)
     return name and name.replace("VERSION", release).replace("ARCH", row.arch)
-
-
-def contents(row, release="VERSION"):
-    top = re.sub(r"(\.tar\.gz|\.zip|\.deb)$", "", package_name(row, release))
-    return [path.replace("TOP", top) for path in CONTENTS[row.ships]]
 
 
 # What the builds of this machine's CPU made otherwise add to "base", which

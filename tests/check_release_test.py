@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 """scripts/check-release against a good release and damaged copies of it.
 
-    check_release_test.py DIST REBUILT COMMIT
+    check_release_test.py DIST REBUILT COMMIT REPOSITORY
 
-The good release in DIST, of COMMIT, has passed the release's own proof,
-whose rebuilt packages the folder REBUILT keeps. Each row damages one file
+The good release in DIST, of COMMIT in REPOSITORY, has passed the release's
+own proof, whose rebuilt packages the folder REBUILT keeps; the commit's own
+scripts/check-release proves it again. Each row damages one file
 of a copy of it in one way, makes SHA256SUMS anew (so that only the
 checker's own checks can see the damage), and expects the checker to exit
 1 with its FAIL line for that file, saying what is wrong: the source
@@ -26,13 +27,13 @@ import tempfile
 import unittest
 import zipfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CHECKER = os.path.join(ROOT, "scripts", "check-release")
 sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 
-if len(sys.argv) < 4:
+if len(sys.argv) < 5:
     sys.exit(__doc__)
-GOOD, REBUILT, COMMIT = sys.argv.pop(1), os.path.abspath(sys.argv.pop(1)), sys.argv.pop(1)
+GOOD, REBUILT, COMMIT, REPO = sys.argv.pop(1), os.path.abspath(sys.argv.pop(1)), sys.argv.pop(1), sys.argv.pop(1)
+CHECKER = os.path.join(REPO, "scripts", "check-release")
+os.environ["NETTELL_SOURCE_REPO"] = REPO
 VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in os.listdir(GOOD)
                if re.fullmatch(r"nettell-[0-9.]+\.tar\.gz", n))
 SOURCES = "nettell-%s.tar.gz" % VERSION
@@ -265,7 +266,7 @@ def sources_without_commit(entries, headers):
 
 
 def sources_of_another_commit(entries, headers):
-    headers["comment"] = subprocess.run(["git", "-C", ROOT, "rev-parse", COMMIT + "~1"], capture_output=True,
+    headers["comment"] = subprocess.run(["git", "-C", REPO, "rev-parse", COMMIT + "~1"], capture_output=True,
                                         text=True, check=True).stdout.strip()
 
 

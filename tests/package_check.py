@@ -3,7 +3,8 @@
 """The package a build makes, checked in full where it is made: cpack makes
 it in BUILD/packages (a release takes it from there, these very bytes), and
 it must be the one file a row of platforms.txt ships, built for that row,
-holding exactly what the install rules install, each owned by root, mode
+holding exactly what the install rules install (and those the files of its
+kind, as docs/releasing.md lists them), each owned by root, mode
 0755 (the program and folders) or 0644, no set-id bit, no link; its program
 hardened, its manual naming the version; a Debian package's fields, with
 Depends as dpkg-shlibdeps derives it from the program, and lintian with no
@@ -202,17 +203,26 @@ def check_archive(path, row, version, expected, work):
     return os.path.join(work, program)
 
 
-def installed(build, work):
-    """What the install rules install, as paths under the install prefix,
-    the program first and the manual last."""
+# What a package of each kind holds, under its install prefix (/usr for a
+# .deb, the top folder of an archive): the program first, the manual last.
+CONTENTS = {
+    "deb": ["bin/nettell", "share/bash-completion/completions/nettell", "share/doc/nettell/changelog.gz",
+            "share/doc/nettell/copyright", "share/man/man1/nettell.1.gz"],
+    "static": ["bin/nettell", "share/bash-completion/completions/nettell", "share/doc/nettell/LICENSE",
+               "share/man/man1/nettell.1.gz"],
+    "zip": ["nettell.exe", "LICENSE.txt", "README.txt", "nettell.txt"],
+}
+
+
+def installed(build, work, kind):
+    """The install rules install the kind's files and no other, the
+    package's contents."""
     stage = os.path.join(work, "stage")
     tool(["cmake", "--install", build, "--prefix", "/", "--strip"], env=dict(os.environ, DESTDIR=stage))
     paths = sorted(os.path.relpath(os.path.join(folder, name), stage)
                    for folder, _, names in os.walk(stage) for name in names)
-    programs = [p for p in paths if re.search(r"(^|/)nettell(\.exe)?$", p) and "completions" not in p]
-    manuals = [p for p in paths if re.search(r"nettell\.(1\.gz|txt)$", p)]
-    check(len(programs) == len(manuals) == 1, "the install rules install %s" % paths)
-    return programs + sorted(set(paths) - set(programs + manuals)) + manuals
+    check(paths == sorted(CONTENTS[kind]), "the install rules install %s, not %s" % (paths, CONTENTS[kind]))
+    return CONTENTS[kind]
 
 
 def package(build, work):
@@ -236,7 +246,7 @@ def main(build):
         rows = [r for r in platforms.rows() if platforms.package_name(r, version) == name]
         check(rows, "cpack made %s, which no row of platforms.txt ships" % name)
         row = rows[0]
-        paths = installed(build, work)
+        paths = installed(build, work, row.ships)
         unpacked = os.path.join(work, "unpacked")
         if row.ships == "deb":
             program = check_deb(path, row, version, ["usr/" + p for p in paths], unpacked)

@@ -69,10 +69,10 @@ grep "check-release\|release:" "$work/release.log"
   { cat "$work/release.log"; echo "FAIL: not every package was built again and compared"; exit 1; }
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
-/usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released"
-# The refusals, as this user: git works only in a repository of theirs;
-# of the whole table, whose every toolchain they check.
+# As this user: git works only in a repository of theirs.
 chown -R "$(id -u):$(id -g)" "$work/nettell"
+/usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released" "$work/nettell"
+# The refusals, of the whole table, whose every toolchain they check.
 git -C "$work/nettell" checkout -q "$released~1"
 
 # refused WHAT SAID FOLDER COMMAND...: the command fails at once, says SAID
