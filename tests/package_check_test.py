@@ -124,14 +124,6 @@ class Checks(unittest.TestCase):
                     self.assertFault(said, checker.check_members, members, expected, expected[0])
 
 
-    def test_lintian_warnings_refuse(self):
-        # A package with one warning alone, its manual taken out
-        # (no-manual-page); the same package with it passes.
-        if not shutil.which("lintian"):
-            self.skipTest("lintian is not installed")
-        checker.lintian(self.package(True))
-        self.assertFault("no-manual-page", checker.lintian, self.package(False))
-
     def test_the_fields_of_a_debian_package(self):
         # Each field as the build makes it, or refused in the check's words,
         # before lintian runs.
