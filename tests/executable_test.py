@@ -70,19 +70,12 @@ ELF_VARIANTS = [
     ("BIND_NOW in DT_FLAGS alone", [], []),
     ("BIND_NOW in the old DT_BIND_NOW alone", ["-Wl,--disable-new-dtags"], []),
 ]
-# Programs of each CPU that a row of the table names, hardened: (the
-# compiler, the row whose program it must be read as, a row it must not).
-IDENTITIES = [
-    ("gcc", "default", "i386"),
-    ("i686-linux-gnu-gcc", "i386", "default"),
-    ("s390x-linux-gnu-gcc", "s390x", "ppc64el"),
-    ("arm-linux-gnueabihf-gcc", "armhf", "armel"),
-    ("arm-linux-gnueabi-gcc", "armel", "armhf"),
-    ("mipsel-linux-gnu-gcc", "mipsel", "mips64el"),
-    ("mips64el-linux-gnuabi64-gcc", "mips64el", "mipsel"),
-    # A segment of the CPU's own, which llvm-readobj 14 does not name.
-    ("riscv64-linux-gnu-gcc", "riscv64", "arm64"),
-]
+# A program of each glibc CPU of the table, hardened, built by its row's
+# compiler: {the compiler: the first row of the table it builds for}.
+IDENTITIES = {}
+for row in platforms.rows():
+    if row.libc == "glibc" and row.runs != "read":
+        IDENTITIES.setdefault(row.triplet + "-gcc" if row.triplet else "gcc", row.name)
 # High-entropy ASLR is 64-bit only: the 32-bit linker knows no such option.
 PE_COMPILERS = [("PE32+", "x86_64-w64-mingw32-gcc", ["-Wl,--high-entropy-va"], ()),
                 ("PE32", "i686-w64-mingw32-gcc", [], ("without high-entropy ASLR",))]
@@ -149,7 +142,7 @@ class Reader(unittest.TestCase):
         # Every fixture built at once, a compiler on each core.
         builds = [(compiler, HARDENED + flags, cpu + variant) for cpu, compiler, _, unbuilt in ELF_COMPILERS
                   for variant, flags, _ in ELF_VARIANTS if variant not in unbuilt]
-        builds += [(compiler, HARDENED, compiler) for compiler, _, _ in IDENTITIES]
+        builds += [(compiler, HARDENED, compiler) for compiler in IDENTITIES]
         builds += [(compiler, ["-O2"] + own + flags, kind + variant + ".exe") for kind, compiler, own, unbuilt
                    in PE_COMPILERS for variant, flags, _, _ in PE_VARIANTS if variant not in unbuilt]
         with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
@@ -190,12 +183,15 @@ class Reader(unittest.TestCase):
                     self.assertEqual(layout, (program.bits, program.order))
 
     def test_each_cpu_is_its_row(self):
+        """Read as its row's CPU number, word size, byte order and ABI (hard
+        or soft float tells the two 32-bit ARM rows apart)."""
         rows = {row.name: row for row in platforms.rows()}
-        for compiler, row, other in IDENTITIES:
+        for compiler, name in IDENTITIES.items():
             with self.subTest(compiler=compiler):
-                found = executable.rows_of(executable.read(self.fixture(compiler)), rows.values())
-                self.assertIn(rows[row], found)
-                self.assertNotIn(rows.get(other), found)
+                program, row = executable.read(self.fixture(compiler)), rows[name]
+                self.assertEqual((row.machine, row.bits, row.order, row.abi),
+                                 (program.machine, program.bits, program.order, program.abi))
+                self.assertIn(row, executable.rows_of(program, rows.values()))
 
     def test_pe(self):
         for kind, _, _, unbuilt in PE_COMPILERS:

@@ -66,6 +66,17 @@ class Table(unittest.TestCase):
         with self.assertRaisesRegex(SystemExit, r":2: row arm9, column name: 'arm9' names an earlier"):
             platforms.rows(path)
 
+    def test_the_docs_example_row_is_a_new_row_the_table_takes(self):
+        with open(os.path.join(ROOT, "docs", "building.md")) as f:
+            example = re.search(r"is this row.*?\n\n    (\S[^\n]*\n)", f.read(), re.S).group(1)
+        work = tempfile.mkdtemp(prefix="nettell-platforms-")
+        self.addCleanup(shutil.rmtree, work)
+        with open(os.path.join(work, "platforms.txt"), "w") as table:
+            table.write(example)
+        row, = platforms.rows(os.path.join(work, "platforms.txt"))
+        self.assertNotIn(row.name, [r.name for r in ROWS])
+        self.assertNotIn((row.machine, row.bits, row.order), [(r.machine, r.bits, r.order) for r in ROWS])
+
     def test_the_commands_refuse_a_short_row(self):
         """list and check, over a table one of whose rows lacks its last
         columns: one line on standard error, status 1, nothing else."""
