@@ -134,6 +134,22 @@ class Checks(unittest.TestCase):
                 else:
                     self.assertFault(said, checker.check_sources, "nettell-1.0.0.tar.gz")
 
+    def test_a_folder_that_is_no_release(self):
+        # Refused before anything is read or built: (what, its files, the FAIL line's end).
+        sums = {"SHA256SUMS": b""}
+        rows = [("no source archive", sums, "no single source archive nettell-VERSION.tar.gz: []"),
+                ("two source archives", dict(sums, **{"nettell-1.0.0.tar.gz": b"", "nettell-1.0.1.tar.gz": b""}),
+                 "no single source archive"),
+                ("a file no release holds", dict(sums, **{"nettell-1.0.0.tar.gz": b"", "notes.txt": b""}),
+                 "a release holds ['SHA256SUMS', ")]
+        for what, files, said in rows:
+            with self.subTest(what):
+                dist = self.folder(files)
+                result = subprocess.run([loader.path, dist], capture_output=True, text=True)
+                self.assertEqual((1, ""), (result.returncode, result.stdout))
+                self.assertRegex(result.stderr, r"^check-release: FAIL: %s: [^\n]*%s" % (
+                    re.escape(dist), re.escape(said)))
+
     def test_a_package_built_again(self):
         rows = [("the same bytes", b"package", None),
                 ("the same length, other bytes", b"packagf", "differs"),

@@ -14,6 +14,23 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/nettell"
 git ls-files -z -co --exclude-standard | tar -c --null -T - | tar -x -C "$work/nettell"
 
+# Its refusals, before anything is built: (status, what it says, arguments).
+while IFS='|' read -r status said arguments; do
+  # shellcheck disable=SC2086 # the arguments, a word each
+  NETTELL_MUSL_DIR=$work/no-musl "$work/nettell/scripts/package" $arguments >"$work/out" 2>"$work/err" &&
+    got=0 || got=$?
+  if [ "$got" != "$status" ] || [ -s "$work/out" ] || [ "$(tail -n 1 "$work/err")" != "package: $said" ] ||
+    [ -e "$work/nettell/build-package" ] || [ -e "$work/nettell/build-package-static" ]; then
+    echo "FAIL: scripts/package $arguments: status $got, said:"; cat "$work/out" "$work/err"; exit 1
+  fi
+  echo "scripts/package $arguments: refused, status $status"
+done <<TABLE
+2|unknown argument --deb|--deb
+2|-o wants a folder|-o
+1|$work/none is not a folder|-o $work/none
+1|no musl here ($work/no-musl/musl-gcc.specs): install your system's musl-gcc (on Debian: musl-tools), and name its folder in NETTELL_MUSL_DIR|--static
+TABLE
+
 line=$(sed -n '/^## Install$/,/^## /{/^    /{s/^    //;p;q}}' README.md)
 grep -q 'scripts/package' <<<"$line" || { echo "FAIL: the Install section's first command is not scripts/package: $line"; exit 1; }
 expected=$'\r\r\nlocalhost -> 127.0.0.1 (1 address)\r\r\n'

@@ -90,6 +90,10 @@ class Table(unittest.TestCase):
         rows[-1] = " ".join(rows[-1].split()[:8]) + "\n"
         with open(os.path.join(work, "platforms.txt"), "w") as table:
             table.writelines(rows)
+        said = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "platforms.py"), "list", "name", "colour"],
+                              capture_output=True, text=True)
+        self.assertEqual((1, "", "platforms.py list: columns of %s\n" % " ".join(platforms.COLUMNS)),
+                         (said.returncode, said.stdout, said.stderr))
         for command in [["list", "name"], ["check"]]:
             with self.subTest(command=command):
                 said = subprocess.run([sys.executable, os.path.join(work, "scripts", "platforms.py")]

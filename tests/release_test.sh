@@ -113,6 +113,8 @@ refused "into a folder named by NETTELL_DIST" "not a new or empty folder" "$work
 refused "into an earlier release" "not a new or empty folder" "$dist" "$release" -o "$dist"
 refused "into a file" "not a new or empty folder" "$work/mine/notes.txt" "$release" -o "$work/mine/notes.txt"
 refused "of a commit that does not exist" "a folder goes after -o" "$work/out-folder" "$release" "$work/out-folder"
+refused "with an option it does not know" "unknown option --deb" "$work/out-folder" "$release" --deb
+refused "of two commits" "one commit at a time" "$work/out-folder" "$release" HEAD HEAD~1
 refused "into a folder with no name" "wants a folder" "$work/empty-name" "$release" -o ""
 refused "into --output= with no name" "wants a folder" "$work/empty-name" "$release" --output=
 refused "with SOURCE_DATE_EPOCH set" "SOURCE_DATE_EPOCH is set" "$work/epoch" \
