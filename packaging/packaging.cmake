@@ -76,13 +76,41 @@ else()
     configure_file(packaging/changelog.in changelog @ONLY)
     execute_process(COMMAND gzip -9nc changelog WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+    # Debian's copyright file and changelog go in the .deb; an RPM keeps the
+    # licence where Fedora, RHEL and openSUSE keep licences, marked as one.
     install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-      DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    set(CPACK_GENERATOR DEB)
+      DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/nettell COMPONENT rpm)
+    # The kinds a preset's row ships; else the .deb.
+    set(NETTELL_SHIPS deb CACHE STRING "The packages cpack makes for Linux on glibc: deb, rpm or both")
+    list(TRANSFORM NETTELL_SHIPS TOUPPER OUTPUT_VARIABLE CPACK_GENERATOR)
+    set(CPACK_RPM_PACKAGE_SUMMARY "Ask the host resolver about one host")
+    set(CPACK_RPM_PACKAGE_LICENSE MIT)
+    set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+    set(CPACK_PACKAGE_VENDOR nettell)
+    set(CPACK_RPM_PACKAGE_RELEASE 1)
+    set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+    set(CPACK_RPM_PACKAGE_GROUP "Applications/Internet")
+    set(CPACK_RPM_PACKAGE_URL "https://nettell.invalid/")
+    set(CPACK_RPM_PACKAGE_SUGGESTS bash-completion)
+    set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/nettell/LICENSE")
+    # The system's folders stay the system's: the package owns its own alone.
+    set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/bash-completion
+      /usr/share/bash-completion/completions /usr/share/licenses /usr/share/man /usr/share/man/man1)
+    # The program as the build strips it, for any CPU: none of rpmbuild's
+    # own strip and compress steps. The same bytes from any host and time.
+    set(CPACK_RPM_SPEC_MORE_DEFINE "%define __os_install_post %{nil}
+%define packager ${NETTELL_MAINTAINER}
+%define _buildhost reproducible
+%define _build_id_links none
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "nettell prints the IPv4 addresses of a host name, or \
 the official name
 and aliases of a dotted address, as the C library's resolver answers
 them, in an exact, aligned layout.")
+    set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
     set(CPACK_DEBIAN_PACKAGE_SECTION net)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Suggested, not recommended: apt installs the package fetching nothing.

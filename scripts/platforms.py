@@ -24,7 +24,7 @@ Platform = collections.namedtuple("Platform", COLUMNS)
 # What each column may hold: a fixed set of words, or a pattern.
 WORDS = {"bits": ["32", "64"], "order": ["little", "big"], "abi": ["-", "hard", "soft"],
          "libc": ["glibc", "musl", "windows", "macos"], "os": ["linux", "windows", "macos"],
-         "ships": ["deb", "static", "zip", "none"]}
+         "ships": ["deb", "deb,rpm", "static", "zip", "none"]}
 RUNNER = r"(native|wine|read|qemu-[a-z0-9_]+)"
 PACKAGE = r"[a-z0-9][a-z0-9.+-]*(\?|:[a-z0-9]+)?"
 PATTERNS = {"name": r"[a-z0-9][a-z0-9_-]*", "cpu": r"\w+", "arch": r"\w+",
@@ -70,21 +70,22 @@ def rows(path=os.path.join(ROOT, "platforms.txt")):
                     sys.exit("%s:%d: row %s, column %s: %s" % (path, number, fields[0], *wrong))
                 row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, fields)}
                 row.update(machine=int(row["machine"], 0), bits=int(row["bits"]),
-                           seconds=int(row["seconds"]), packages=row["packages"].split(","))
+                           seconds=int(row["seconds"]), packages=row["packages"].split(","),
+                           ships=[] if row["ships"] == "none" else row["ships"].split(","))
                 found.append(Platform(**row))
     return found
 
 
 # A release's file of each kind: VERSION and ARCH stand for the version
-# and the row's arch.
-FILES = {"deb": "nettell_VERSION_ARCH.deb", "static": "nettell-VERSION-ARCH-static.tar.gz",
-         "zip": "nettell-VERSION-windows-ARCH.zip"}
+# and the row's arch, CPU for its cpu.
+FILES = {"deb": "nettell_VERSION_ARCH.deb", "rpm": "nettell-VERSION-1.CPU.rpm",
+         "static": "nettell-VERSION-ARCH-static.tar.gz", "zip": "nettell-VERSION-windows-ARCH.zip"}
 
 
-def package_name(row, release="VERSION"):
-    """The file a release holds of the row, or None."""
-    name = FILES.get(row.ships)
-    return name and name.replace("VERSION", release).replace("ARCH", row.arch)
+def package_names(row, release="VERSION"):
+    """The files a release holds of the row."""
+    return [FILES[kind].replace("VERSION", release).replace("ARCH", row.arch).replace("CPU", row.cpu)
+            for kind in row.ships]
 
 
 # What the builds of this machine's CPU made otherwise add to "base", which
@@ -132,6 +133,8 @@ def presets(table):
         cache = dict(variant.get("cache", {}))
         if row.triplet:
             cache.update(NETTELL_TRIPLET=row.triplet, NETTELL_CPU=row.cpu, NETTELL_RUNS=row.runs)
+        if "rpm" in row.ships:
+            cache["NETTELL_SHIPS"] = ";".join(row.ships)
         configure.append(dict(preset, cacheVariables=cache) if cache else preset)
         build.append({"name": row.name, "configurePreset": row.name})
         build[-1].update({k: variant[k] for k in ["targets"] if k in variant})
@@ -158,7 +161,7 @@ def building_table(table):
     for row in table:
         lines.append("| %s | %s, %d-bit, %s-endian%s | %s | %s | %s |" % (
             row.name, row.cpu, row.bits, row.order, row.abi and ", %s float" % row.abi or "",
-            row.libc, row.runs, package_name(row, version()) or "nothing"))
+            row.libc, row.runs, ", ".join(package_names(row, version())) or "nothing"))
     return lines
 
 
@@ -182,9 +185,9 @@ def main(argv):
         if not columns or set(columns) - set(COLUMNS):
             sys.exit("platforms.py list: columns of %s" % " ".join(COLUMNS))
         for row in rows():
-            if row.ships != "none" or not shipped:
+            if row.ships or not shipped:
                 values = [getattr(row, column) for column in columns]
-                print(" ".join(",".join(v) if isinstance(v, list) else "-" if v is None else str(v)
+                print(" ".join(",".join(v) or "none" if isinstance(v, list) else "-" if v is None else str(v)
                                for v in values))
         return 0
     if argv[1:2] == ["version"] and len(argv) <= 3:

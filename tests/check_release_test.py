@@ -41,6 +41,7 @@ STATIC = "nettell-%s-x86_64-static.tar.gz" % VERSION
 ZIP = "nettell-%s-windows-x86_64.zip" % VERSION
 DEB = "nettell_%s_amd64.deb" % VERSION
 DEB_ARM64 = "nettell_%s_arm64.deb" % VERSION
+RPM = "nettell-%s-1.x86_64.rpm" % VERSION
 TOP = "nettell-%s/" % VERSION
 
 
@@ -331,6 +332,7 @@ ROWS = [
      "built again"),
     ("the wrong Debian architecture", DEB, lambda p: edit_deb(p, deb_architecture), "built again"),
     ("a Debian package cut short", DEB, truncate, "built again"),
+    ("an RPM cut short", RPM, truncate, "built again"),
     ("the static program set-uid, mode 4777, owned by uid 1000", STATIC,
      lambda p: edit_tar(p, static_with_mode(0o4777, 1000)), "built again"),
     ("the static program owned by uid 1000", STATIC, lambda p: edit_tar(p, static_with_mode(0o755, 1000)),

@@ -24,6 +24,7 @@ import io
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tarfile
@@ -183,6 +184,65 @@ def check_deb(path, row, version, expected, work):
     return program
 
 
+def rpm_query(path, form):
+    return tool(["rpm", "-qp", "--qf", form, path]).decode()
+
+
+def check_rpm(path, row, version, expected, work):
+    """Its members, each flagged, then its fields and its requirements:
+    those that rpm's own generator finds in the program, and no others."""
+    members, flags = [], {}
+    for line in rpm_query(path, "[%{FILENAMES}\t%{FILEMODES}\t%{FILEUSERNAME}\t%{FILEGROUPNAME}\t"
+                                "%{FILEFLAGS:fflags}\n]").splitlines():
+        name, mode, user, group, flags[name.lstrip("/")] = line.split("\t")
+        mode = int(mode)
+        kind = "dir" if stat.S_ISDIR(mode) else "link" if stat.S_ISLNK(mode) else "file"
+        members.append(Member(name.lstrip("/"), kind, mode & 0o7777, (0, 0, user, group)))
+    check_members(members, expected, "usr/bin/nettell")
+    check("l" in flags["usr/share/licenses/nettell/LICENSE"], "the licence is not marked as one")
+    fields = rpm_query(path, "%{NAME} %{VERSION} %{RELEASE} %{ARCH}")
+    check(fields == "nettell %s 1 %s" % (version, row.cpu), "fields %s" % fields)
+    with open(path, "rb") as rpm, tarfile.open(fileobj=io.BytesIO(tool(["rpm2archive", "-"], stdin=rpm))) as tar:
+        tar.extractall(work)
+    program = os.path.join(work, "usr/bin/nettell")
+    check_program_file(program, row, static=False)
+    requires = {r for r in rpm_query(path, "[%{REQUIRES}\n]").split("\n") if r and not r.startswith("rpmlib(")}
+    found = set(tool(["/usr/lib/rpm/elfdeps", "--requires"], input=program.encode() + b"\n").decode().split())
+    check(requires == found, "Requires %s, where rpm's generator finds the program needs %s" % (
+        sorted(requires), sorted(found)))
+    # The oldest C library it runs on, as the README states it.
+    oldest = max((tuple(map(int, v.split("."))) for v in re.findall(r"\(GLIBC_([0-9.]+)\)", " ".join(found))))
+    with open(os.path.join(ROOT, "README.md")) as readme:
+        stated = re.search(r"An RPM needs glibc ([0-9.]+) or later", readme.read())
+    check(stated and stated.group(1) == ".".join(map(str, oldest)), "the program needs glibc %s, where the "
+          "README says %s" % (".".join(map(str, oldest)), stated and stated.group(1)))
+    manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), b"\n.Os nettell %s\n" % version.encode())
+    said = subprocess.run(["rpmlint", "-c", os.path.join(ROOT, "packaging", "rpmlint.toml"), path],
+                          capture_output=True, text=True, timeout=600)
+    check(said.returncode == 0, "rpmlint: %s" % (said.stdout + said.stderr).strip())
+    return program
+
+
+def check_rpm_installs(path, version, work, answers):
+    """Installed with rpm into a scratch root with a database of its own
+    (rpm enters the root, as root or as root of a user namespace of its
+    own), answers(program) holds of its program; removed, nothing of it is
+    left."""
+    root = os.path.join(work, "rpm-root")
+    rpm = ([] if os.getuid() == 0 else ["unshare", "-r"]) + ["rpm", "--root", root, "--dbpath", "/var/lib/rpm"]
+    tool(rpm + ["--initdb"])
+    # The C library it needs is this machine's, which the scratch root's
+    # database does not know; the CPU may be another.
+    tool(rpm + ["-i", "--nodeps", "--ignorearch", path])
+    known = tool(rpm + ["-q", "nettell"]).decode()
+    check(known.startswith("nettell-%s-1." % version), "rpm -q says %r" % known)
+    answers(os.path.join(root, "usr/bin/nettell"))
+    files = rpm_query(path, "[%{FILENAMES}\n]").split()
+    tool(rpm + ["-e", "nettell"])
+    left = [f for f in files if os.path.lexists(root + f)]
+    check(not left, "rpm -e left %s" % left)
+
+
 def check_archive(path, row, version, expected, work):
     program = expected[0]
     if path.endswith(".zip"):
@@ -210,6 +270,8 @@ CONTENTS = {
             "share/doc/nettell/copyright", "share/man/man1/nettell.1.gz"],
     "static": ["bin/nettell", "share/bash-completion/completions/nettell", "share/doc/nettell/LICENSE",
                "share/man/man1/nettell.1.gz"],
+    "rpm": ["bin/nettell", "share/bash-completion/completions/nettell", "share/licenses/nettell/LICENSE",
+            "share/man/man1/nettell.1.gz"],
     "zip": ["nettell.exe", "LICENSE.txt", "README.txt", "nettell.txt"],
 }
 
@@ -217,8 +279,11 @@ CONTENTS = {
 def installed(build, work, kind):
     """The install rules install the kind's files and no other, the
     package's contents."""
-    stage = os.path.join(work, "stage")
-    tool(["cmake", "--install", build, "--prefix", "/", "--strip"], env=dict(os.environ, DESTDIR=stage))
+    stage = os.path.join(work, "stage-" + kind)
+    # A .deb's and an RPM's files of their own beside the program's.
+    for component in ["Unspecified", kind] if kind in ("deb", "rpm") else [None]:
+        tool(["cmake", "--install", build, "--prefix", "/", "--strip"] + (
+            ["--component", component] if component else []), env=dict(os.environ, DESTDIR=stage))
     paths = sorted(os.path.relpath(os.path.join(folder, name), stage)
                    for folder, _, names in os.walk(stage) for name in names)
     check(paths == sorted(CONTENTS[kind]), "the install rules install %s, not %s" % (paths, CONTENTS[kind]))
@@ -232,35 +297,55 @@ def package(build, work):
     shutil.rmtree(packages, ignore_errors=True)
     as_root = [] if os.getuid() == 0 else ["fakeroot"]
     tool(as_root + ["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", packages], cwd=work)
-    made = [n for n in os.listdir(packages) if os.path.isfile(os.path.join(packages, n))]
-    check(len(made) == 1, "cpack made %s, not one package" % made)
-    return os.path.join(packages, made[0])
+    return sorted(os.path.join(packages, n) for n in os.listdir(packages)
+                  if os.path.isfile(os.path.join(packages, n)))
+
+
+def row_of(name, version):
+    """The row and kind of a package that cpack made: the row that ships
+    it; for a build whose packages no release holds, its system's row that
+    names it."""
+    made = [(r, kind) for r in platforms.rows() for kind in platforms.FILES
+            if platforms.package_names(r._replace(ships=[kind]), version) == [name]]
+    system = {"deb": "glibc", "rpm": "glibc", "static": "musl", "zip": "windows"}
+    found = [(r, kind) for r, kind in made if kind in r.ships] or [
+        (r, kind) for r, kind in made if not r.ships and r.libc == system[kind]]
+    check(found, "cpack made %s, which no row of platforms.txt names" % name)
+    return found[0]
 
 
 def main(build):
     build = os.path.abspath(build)
     version = platforms.version()
+    emulator = os.environ.get("NETTELL_EMULATOR", "").split()
     with tempfile.TemporaryDirectory() as work:
-        path = package(build, work)
-        name = os.path.basename(path)
-        rows = [r for r in platforms.rows() if platforms.package_name(r, version) == name]
-        check(rows, "cpack made %s, which no row of platforms.txt ships" % name)
-        row = rows[0]
-        paths = installed(build, work, row.ships)
-        unpacked = os.path.join(work, "unpacked")
-        if row.ships == "deb":
-            program = check_deb(path, row, version, ["usr/" + p for p in paths], unpacked)
-        else:
-            top = re.sub(r"\.(tar\.gz|zip)$", "", name)
-            program = check_archive(path, row, version, [top + "/" + p for p in paths], unpacked)
-        print("%s: its make-up as %s ships it" % (name, row.name))
-        if os.environ.get("NETTELL_READ_ONLY") == "1":
-            print("%s: its program not run: nothing here runs it" % name)
-            return
-        emulator = os.environ.get("NETTELL_EMULATOR", "").split()
-        built = os.path.join(build, os.path.basename(program))
-        check_program(emulator + [program], version, row.os != "windows", emulator + [built])
-        print("%s: its program answers" % name)
+        made = {os.path.basename(path): path for path in package(build, work)}
+        kinds = {name: row_of(name, version) for name in made}
+        rows = {row.name: row for row, _ in kinds.values()}
+        check(len(rows) == 1, "cpack made %s, of more than one row" % sorted(made))
+        row = rows.popitem()[1]
+        check(not row.ships or sorted(made) == sorted(platforms.package_names(row, version)),
+              "cpack made %s, where %s ships %s" % (sorted(made), row.name, row.ships))
+        for name, path in sorted(made.items()):
+            kind = kinds[name][1]
+            paths = installed(build, work, kind)
+            unpacked = os.path.join(work, "unpacked-" + kind)
+            if kind in ("deb", "rpm"):
+                check_debian_or_rpm = check_deb if kind == "deb" else check_rpm
+                program = check_debian_or_rpm(path, row, version, ["usr/" + p for p in paths], unpacked)
+            else:
+                top = re.sub(r"\.(tar\.gz|zip)$", "", name)
+                program = check_archive(path, row, version, [top + "/" + p for p in paths], unpacked)
+            print("%s: its make-up as %s ships it" % (name, row.name))
+            if os.environ.get("NETTELL_READ_ONLY") == "1":
+                print("%s: its program not run: nothing here runs it" % name)
+                continue
+            built = os.path.join(build, os.path.basename(program))
+            check_program(emulator + [program], version, row.os != "windows", emulator + [built])
+            if kind == "rpm":
+                check_rpm_installs(path, version, work, lambda installed: check_program(
+                    emulator + [installed], version, True, emulator + [built]))
+            print("%s: its program answers" % name)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ blind, or refuses what is good, fails here. The builds' package tests run
 it on the real packages.
 """
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -18,7 +19,7 @@ sys.dont_write_bytecode = True  # no cache of compiled modules beside the source
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import package_check as checker  # noqa: E402
 
-ROWS = {checker.platforms.package_name(r, "1.0.0"): r for r in checker.platforms.rows() if r.ships != "none"}
+ROWS = {name: r for r in checker.platforms.rows() for name in checker.platforms.package_names(r, "1.0.0")}
 HARDENED = ["-O2", "-s", "-fPIE", "-pie", "-fstack-protector-all", "-Wl,-z,relro,-z,now", "-Wl,-z,noexecstack"]
 PROGRAM = b"#include <stdio.h>\nint main(int argc, char **argv) { char b[64]; snprintf(b, sizeof b, \"%s\", " \
           b"argv[0]); puts(b); return argc; }\n"
@@ -148,6 +149,66 @@ class Checks(unittest.TestCase):
         subprocess.run(["gcc", os.path.join(self.work, "program.c"), "-o", lazy] + HARDENED + ["-Wl,-z,lazy"],
                        check=True)
         self.assertFault("is not hardened: bound lazily", checker.check_program_file, lazy, row, None)
+
+    def test_the_make_up_of_an_rpm(self):
+        # Each as rpmbuild makes it from a spec, or refused in the check's words.
+        if not shutil.which("rpmbuild"):
+            self.skipTest("rpmbuild is not installed")
+        row = ROWS["nettell-1.0.0-1.x86_64.rpm"]
+        rows = [("as the build makes it", {}, None),
+                ("the licence not marked as one", {"license": ""}, "the licence is not marked"),
+                ("a requirement written by hand", {"requires": "Requires: nettell-helper"}, "Requires"),
+                ("a file of no install rule", {"extra": True}, "holds files"),
+                ("another architecture", {"arch": "aarch64"}, "fields")]
+        for what, spec, said in rows:
+            with self.subTest(what), tempfile.TemporaryDirectory(dir=self.work) as work:
+                rpm = self.rpm(work, **spec)
+                unpacked = os.path.join(work, "unpacked")
+                if said is None:
+                    program = checker.check_rpm(rpm, row, "1.0.0", ["usr/" + p for p in checker.CONTENTS["rpm"]],
+                                                unpacked)
+                    ran = []
+                    checker.check_rpm_installs(rpm, "1.0.0", work, lambda installed: ran.append(
+                        subprocess.run([installed], capture_output=True).stdout))
+                    # The stand-in prints its path, cut to its buffer.
+                    self.assertEqual(1, len(ran))
+                    self.assertTrue(os.path.join(work, "rpm-root/usr/bin/nettell").encode().startswith(ran[0][:-1]))
+                    self.assertFault("localhost gave", checker.check_program, [program], "1.0.0", True)
+                else:
+                    self.assertFault(said, checker.check_rpm, rpm, row, "1.0.0",
+                                     ["usr/" + p for p in checker.CONTENTS["rpm"]], unpacked)
+
+    def rpm(self, work, license="%license", requires="", extra=False, arch="x86_64"):
+        """A small RPM of the hardened program, made by rpmbuild as the
+        build's is, with the changes given."""
+        tree = os.path.join(work, "tree")
+        for path, data in [("usr/bin/nettell", None), ("usr/share/licenses/nettell/LICENSE", b"MIT\n"),
+                           ("usr/share/bash-completion/completions/nettell", b"complete -F _longopt nettell\n"),
+                           ("usr/share/man/man1/nettell.1.gz", gzip.compress(
+                               b".Dd December 13, 2026\n.Dt NETTELL 1\n.Os nettell 1.0.0\n.Sh NAME\n.Nm nettell\n"
+                               b".Nd ask the host resolver about one host\n", mtime=0))] + (
+                [("usr/share/nettell/extra", b"extra\n")] if extra else []):
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            if data is None:
+                shutil.copy(self.programs["x86_64"], os.path.join(tree, path))
+            else:
+                with open(os.path.join(tree, path), "wb") as f:
+                    f.write(data)
+        files = ["/usr/bin/nettell", "/usr/share/bash-completion/completions/nettell",
+                 "/usr/share/man/man1/nettell.1.gz", "%dir /usr/share/licenses/nettell",
+                 "%s /usr/share/licenses/nettell/LICENSE" % license] + (["/usr/share/nettell/extra"] if extra else [])
+        spec = os.path.join(work, "nettell.spec")
+        with open(spec, "w") as f:
+            f.write("Name: nettell\nVersion: 1.0.0\nRelease: 1\nSummary: Ask the host resolver about one host\n"
+                    "License: MIT\nURL: https://nettell.invalid/\nPackager: nettell maintainers "
+                    "<nobody@nettell.invalid>\nGroup: Applications/Internet\n%s\n%%description\nA stand-in, for the package "
+                    "test's own test.\n%%define __os_install_post %%{nil}\n%%define _build_id_links none\n"
+                    "%%install\ncp -a %s/. %%{buildroot}/\n%%files\n%%defattr(-,root,root)\n%s\n%%changelog\n"
+                    "* Sun Dec 13 2026 nettell maintainers <nobody@nettell.invalid> - 1.0.0-1\n- A stand-in.\n"
+                    % (requires, tree, "\n".join(files)))
+        subprocess.run(["rpmbuild", "-bb", "--target", arch, "--define", "_topdir " + work, spec], check=True,
+                       capture_output=True)
+        return os.path.join(work, "RPMS", arch, "nettell-1.0.0-1.%s.rpm" % arch)
 
     def test_the_debian_program_is_run(self):
         # A package that passes every check of its make-up, but whose

@@ -54,6 +54,28 @@ elif [ "${CI:-}" = true ]; then
   echo "FAIL: no musl here for scripts/package --static"; exit 1
 fi
 
+# The RPM, as an RPM system's scripts/package makes it (--rpm here, where
+# rpm is installed): installed into a scratch root with a database of its
+# own, its program run, removed.
+if [ "$(grep -c 'scripts/package)"' <<<"$(sed -n '/^## Install$/,/^## /p' README.md | grep -E '^ +sudo (dnf|zypper) ')")" -ne 1 ]; then
+  echo "FAIL: no dnf line in the README installs what scripts/package makes"; exit 1
+elif command -v rpmbuild >/dev/null; then
+  made=$(cd "$work/nettell" && scripts/package --rpm -o "$work" 2>"$work/said") ||
+    { cat "$work/said"; echo "FAIL: scripts/package --rpm"; exit 1; }
+  [[ $made == "$work/nettell-$(scripts/platforms.py version)-1.$(uname -m).rpm" ]] ||
+    { echo "FAIL: scripts/package --rpm made $made"; exit 1; }
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(unshare -r)
+  rpm=("${as_root[@]}" rpm --root "$work/rpm-root" --dbpath /var/lib/rpm)
+  "${rpm[@]}" --initdb && "${rpm[@]}" -i --nodeps "$made" 2>/dev/null &&
+    [ "$(answers "$work/rpm-root/usr/bin/nettell")" = "$(printf %s "$expected" | od -c)" ] &&
+    "${rpm[@]}" -e nettell 2>/dev/null && [ ! -e "$work/rpm-root/usr/bin/nettell" ] ||
+    { echo "FAIL: scripts/package --rpm's package, installed and removed with rpm"; exit 1; }
+  echo "scripts/package --rpm: its package installed with rpm, run, removed: ok"
+elif [ "${CI:-}" = true ]; then
+  echo "FAIL: no rpmbuild here for scripts/package --rpm"; exit 1
+fi
+
 if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
   # Not on this machine: the package is made, unpacked and run.
   deb=$(cd "$work/nettell" && scripts/package -o "$work")

@@ -30,10 +30,8 @@ class Table(unittest.TestCase):
         for row in ROWS:
             with self.subTest(row=row.name):
                 # A shipped package's name gives its row back.
-                if row.ships != "none":
-                    shipped = [other for other in ROWS if other.ships != "none"
-                               and platforms.package_name(other) == platforms.package_name(row)]
-                    self.assertEqual([row], shipped)
+                for name in platforms.package_names(row):
+                    self.assertEqual([row], [other for other in ROWS if name in platforms.package_names(other)])
 
     def test_a_bad_row_is_refused_in_one_line(self):
         good = "arm9 armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi " \
@@ -41,7 +39,7 @@ class Table(unittest.TestCase):
         columns = dict(zip(platforms.COLUMNS, good.split(None, len(platforms.COLUMNS) - 1)))
         # (what is changed, the column that must be named)
         cases = [({"bits": "48"}, "bits"), ({"order": "middle"}, "order"), ({"abi": "firm"}, "abi"),
-                 ({"libc": "uclibc"}, "libc"), ({"os": "hurd"}, "os"), ({"ships": "rpm"}, "ships"),
+                 ({"libc": "uclibc"}, "libc"), ({"os": "hurd"}, "os"), ({"ships": "rpm"}, "ships"), ({"ships": "static,rpm"}, "ships"),
                  ({"runs": "bochs"}, "runs"), ({"runs": "native/"}, "runs"),
                  ({"machine": "forty"}, "machine"), ({"seconds": "9s"}, "seconds"),
                  ({"packages": "g++,,qemu"}, "packages"), ({"toolchain": "nowhere"}, "toolchain"),
@@ -105,7 +103,7 @@ class Table(unittest.TestCase):
     def test_the_scripts_read_the_rows_a_release_ships(self):
         listed = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "platforms.py"), "list", "--shipped",
                                  "name", "packages"], capture_output=True, text=True, check=True).stdout
-        self.assertEqual(["%s %s" % (row.name, ",".join(row.packages)) for row in ROWS if row.ships != "none"],
+        self.assertEqual(["%s %s" % (row.name, ",".join(row.packages)) for row in ROWS if row.ships],
                          listed.splitlines())
 
     def test_a_row_changed_is_out_of_step(self):
