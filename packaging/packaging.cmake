@@ -82,7 +82,7 @@ else()
       DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb)
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/nettell COMPONENT rpm)
     # The kinds a preset's row ships; else the .deb.
-    set(NETTELL_SHIPS deb CACHE STRING "The packages cpack makes for Linux on glibc: deb, rpm or both")
+    set(NETTELL_SHIPS deb CACHE STRING "The packages cpack makes on glibc: deb, rpm or both")
     list(TRANSFORM NETTELL_SHIPS TOUPPER OUTPUT_VARIABLE CPACK_GENERATOR)
     set(CPACK_RPM_PACKAGE_SUMMARY "Ask the host resolver about one host")
     set(CPACK_RPM_PACKAGE_LICENSE MIT)

@@ -84,8 +84,8 @@ FILES = {"deb": "nettell_VERSION_ARCH.deb", "rpm": "nettell-VERSION-1.CPU.rpm",
 
 def package_names(row, release="VERSION"):
     """The files a release holds of the row."""
-    return [FILES[kind].replace("VERSION", release).replace("ARCH", row.arch).replace("CPU", row.cpu)
-            for kind in row.ships]
+    return [FILES[kind].replace("VERSION", release).replace("ARCH", row.arch)
+            .replace("CPU", row.cpu) for kind in row.ships]
 
 
 # What the builds of this machine's CPU made otherwise add to "base", which
@@ -187,8 +187,8 @@ def main(argv):
         for row in rows():
             if row.ships or not shipped:
                 values = [getattr(row, column) for column in columns]
-                print(" ".join(",".join(v) or "none" if isinstance(v, list) else "-" if v is None else str(v)
-                               for v in values))
+                print(" ".join(",".join(v) or "none" if isinstance(v, list)
+                               else "-" if v is None else str(v) for v in values))
         return 0
     if argv[1:2] == ["version"] and len(argv) <= 3:
         print(version(sys.stdin.read() if argv[2:] == ["-"] else None))
