@@ -43,7 +43,7 @@ mkdir -p "$kept"
 scripts/build-packages "$work/sources.tar.gz" "$kept" >"$work/again.log" 2>&1 ||
   { cat "$work/again.log"; echo "FAIL: building the packages as $(id -un)"; exit 1; }
 touch "$kept/done"
-echo "built as $(id -un), for the proof: $(cd "$kept" && ls -I done | tr "\n" " ")"
+echo "built as $(id -un), for the proof: $(cd "$kept" && ls -I 'done' | tr "\n" " ")"
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
