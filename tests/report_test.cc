@@ -202,9 +202,19 @@ TEST(IsHostAddress, AnyAsciiLetterMakesAName) {
       {"x1.2.3.4", 0},
       {"1.2.3.4x", 0},
       {"1.2.A.4", 0},
+      {"localhost", 0},
+      // Each end of each letter range, alone among digits, and each byte
+      // just outside them.
+      {"1.2.3.A", 0},
+      {"1.2.3.Z", 0},
+      {"1.2.3.a", 0},
+      {"1.2.3.z", 0},
+      {"1.2.3.@", 1},
+      {"1.2.3.[", 1},
+      {"1.2.3.`", 1},
+      {"1.2.3.{", 1},
       {"Z", 0},
       {"a", 0},
-      {"localhost", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.isAddress, IsHostAddress(c.text)) << Visible(c.text);

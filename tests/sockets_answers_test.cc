@@ -212,6 +212,42 @@ TEST(LayerAnswers, EachLookupReportsTheCallThatAnswered) {
   }
 }
 
+TEST(LayerAnswers, EachFailureOfTheSystemBeneathGivesItsCode) {
+  // errno beside the C library's class for a failure of the system beneath
+  // the resolver, and the code Windows Sockets gives the caller for that
+  // failure, by its number in Windows Sockets' own header.
+  const struct {
+    int systemError;
+    int code;
+  } failures[] = {
+      {EINTR, 10004},         // WSAEINTR: the call was interrupted
+      {EFAULT, 10014},        // WSAEFAULT: a bad address
+      {EINVAL, 10022},        // WSAEINVAL: an invalid argument
+      {EMFILE, 10024},        // WSAEMFILE: too many open sockets, for the process
+      {ENFILE, 10024},        // or for the whole system, the same code
+      {EAFNOSUPPORT, 10047},  // WSAEAFNOSUPPORT: the address family
+      {ENETDOWN, 10050},      // WSAENETDOWN: the network is down
+      {ENETUNREACH, 10051},   // WSAENETUNREACH
+      {ENOBUFS, 10055},       // WSAENOBUFS: no buffer space
+      {ENOMEM, 10055},        // no memory, which Windows Sockets counts as the same
+      {ETIMEDOUT, 10060},     // WSAETIMEDOUT
+      {ECONNREFUSED, 10061},  // WSAECONNREFUSED
+      {EHOSTUNREACH, 10065},  // WSAEHOSTUNREACH
+      {EAGAIN, 11002},        // WSATRY_AGAIN: a temporary failure
+      {ENOENT, 10050},        // any other: the network subsystem failed
+  };
+  for (const auto& f : failures) {
+    for (auto lookup : {ByName, ByAddress}) {
+      SCOPED_TRACE(std::string(strerror(f.systemError)) +
+                   (lookup == ByName ? ", by name" : ", by address"));
+      script = {f.systemError, f.systemError, nullptr, NETDB_INTERNAL, nullptr, NETDB_INTERNAL};
+      Lookup result = Ask(lookup);
+      EXPECT_EQ(nullptr, result.name);
+      EXPECT_EQ(f.code, result.error);
+    }
+  }
+}
+
 TEST(LayerAnswers, ANameThatIsTheAddressOwnDottedText) {
   // Found by both calls, so the answer is the same whichever answers.
   script = {0, 0, "192.168.100.200", 0, "192.168.100.200", 0};
