@@ -151,7 +151,7 @@ class Checks(unittest.TestCase):
         self.assertFault("is not hardened: bound lazily", checker.check_program_file, lazy, row, None)
 
     def test_the_make_up_of_an_rpm(self):
-        # Each as rpmbuild makes it from a spec, or refused in the check's words.
+        # Each as rpmbuild makes it from its recipe, or refused in the check's words.
         if not shutil.which("rpmbuild"):
             self.skipTest("rpmbuild is not installed")
         row = ROWS["nettell-1.0.0-1.x86_64.rpm"]
@@ -160,9 +160,9 @@ class Checks(unittest.TestCase):
                 ("a requirement written by hand", {"requires": "Requires: nettell-helper"}, "Requires"),
                 ("a file of no install rule", {"extra": True}, "holds files"),
                 ("another architecture", {"arch": "aarch64"}, "fields")]
-        for what, spec, said in rows:
+        for what, changes, said in rows:
             with self.subTest(what), tempfile.TemporaryDirectory(dir=self.work) as work:
-                rpm = self.rpm(work, **spec)
+                rpm = self.rpm(work, **changes)
                 unpacked = os.path.join(work, "unpacked")
                 if said is None:
                     program = checker.check_rpm(rpm, row, "1.0.0", ["usr/" + p for p in checker.CONTENTS["rpm"]],
@@ -197,8 +197,8 @@ class Checks(unittest.TestCase):
         files = ["/usr/bin/nettell", "/usr/share/bash-completion/completions/nettell",
                  "/usr/share/man/man1/nettell.1.gz", "%dir /usr/share/licenses/nettell",
                  "%s /usr/share/licenses/nettell/LICENSE" % license] + (["/usr/share/nettell/extra"] if extra else [])
-        spec = os.path.join(work, "nettell.spec")
-        with open(spec, "w") as f:
+        recipe = os.path.join(work, "nettell.recipe")
+        with open(recipe, "w") as f:
             f.write("Name: nettell\nVersion: 1.0.0\nRelease: 1\nSummary: Ask the host resolver about one host\n"
                     "License: MIT\nURL: https://nettell.invalid/\nPackager: nettell maintainers "
                     "<nobody@nettell.invalid>\nGroup: Applications/Internet\n%s\n%%description\nA stand-in, for the package "
@@ -206,7 +206,7 @@ class Checks(unittest.TestCase):
                     "%%install\ncp -a %s/. %%{buildroot}/\n%%files\n%%defattr(-,root,root)\n%s\n%%changelog\n"
                     "* Sun Dec 13 2026 nettell maintainers <nobody@nettell.invalid> - 1.0.0-1\n- A stand-in.\n"
                     % (requires, tree, "\n".join(files)))
-        subprocess.run(["rpmbuild", "-bb", "--target", arch, "--define", "_topdir " + work, spec], check=True,
+        subprocess.run(["rpmbuild", "-bb", "--target", arch, "--define", "_topdir " + work, recipe], check=True,
                        capture_output=True)
         return os.path.join(work, "RPMS", arch, "nettell-1.0.0-1.%s.rpm" % arch)
 
