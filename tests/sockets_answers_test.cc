@@ -4,7 +4,8 @@
 // gethostbyaddr and their reentrant forms stand in for the C library's. The
 // layer is built into this test four times: asking the reentrant calls or
 // the plain ones alone, each with and without the rule for a library that
-// answers a nameless address with its own dotted text.
+// answers a nameless address with its own dotted text. The test itself is
+// compiled once; each build tells it its rules (sockets_answers_rules.cc).
 #include <errno.h>
 #include <netdb.h>
 #include <string.h>
@@ -15,10 +16,11 @@
 
 #include "sockets/sockets.h"
 
-// Each build of this test defines both.
-#ifndef NETTELL_REENTRANT_LOOKUPS
-#define NETTELL_REENTRANT_LOOKUPS 0
-#endif
+namespace sockets_answers {
+// The rules the layer linked into this build was compiled with.
+extern const bool reentrantLookups;
+extern const bool namelessAsDotted;
+}  // namespace sockets_answers
 
 namespace {
 
@@ -27,6 +29,8 @@ using sockets::FamilyInet;
 using sockets::gethostbyaddr;
 using sockets::gethostbyname;
 using sockets::hostent;
+using sockets_answers::namelessAsDotted;
+using sockets_answers::reentrantLookups;
 
 // What the scripted C library answers, as glibc does. A call with a name
 // answers with that name as the official one and no alias; a call without
@@ -206,8 +210,8 @@ TEST(LayerAnswers, EachLookupReportsTheCallThatAnswered) {
       EXPECT_EQ(c.error, result.error);
       // The plain call is asked only where the reentrant one is missing or
       // its answer did not fit; the reentrant one, at most once.
-      EXPECT_EQ(NETTELL_REENTRANT_LOOKUPS, reentrantCalls);
-      EXPECT_EQ(!NETTELL_REENTRANT_LOOKUPS || c.answers == PlainAnswers, plainCalls == 1);
+      EXPECT_EQ(reentrantLookups ? 1 : 0, reentrantCalls);
+      EXPECT_EQ(!reentrantLookups || c.answers == PlainAnswers, plainCalls == 1);
     }
   }
 }
@@ -252,7 +256,7 @@ TEST(LayerAnswers, ANameThatIsTheAddressOwnDottedText) {
   // Found by both calls, so the answer is the same whichever answers.
   script = {0, 0, "192.168.100.200", 0, "192.168.100.200", 0};
   Lookup reverse = Ask(ByAddress);
-  if (NETTELL_NAMELESS_AS_DOTTED) {
+  if (namelessAsDotted) {
     // This library's answer for an address without a name.
     EXPECT_EQ(nullptr, reverse.name);
     EXPECT_EQ(WSAHOST_NOT_FOUND, reverse.error);
