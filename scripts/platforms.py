@@ -119,7 +119,10 @@ def presets(table):
     """CMakePresets.json's content."""
     configure = [{"name": "base", "hidden": True, "binaryDir": "${sourceDir}/build-${presetName}",
                   "cacheVariables": {"CMAKE_BUILD_TYPE": "RelWithDebInfo",
-                                     "CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}]
+                                     "CMAKE_COMPILE_WARNING_AS_ERROR": "ON",
+                                     # cpack builds nothing first: build-packages builds
+                                     # the program alone, ctest runs after the whole build
+                                     "CMAKE_SKIP_INSTALL_ALL_DEPENDENCY": "ON"}}]
     build = []
     test = [{"name": "base", "hidden": True, "output": {"outputOnFailure": True},
              "execution": {"noTestsAction": "error"}}]
