@@ -36,6 +36,7 @@ exit 1
 STANDIN
 cat >"$work/bin/apt-cache" <<'STANDIN'
 #!/bin/sh
+echo "apt-cache $*" >>"$ASKED"
 shift
 for package; do
   echo "$package:"
@@ -76,6 +77,7 @@ check() {
   shift 2
   : >"$ASKED"
   rm -rf "$work/cache" && mkdir "$work/cache"
+  for architecture in $DOWNLOADED; do mkdir "$work/cache/libc6-$architecture"; done
   PATH=$work/bin:$PATH unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && shift && exec "$@"' sh \
     "$work/cache" "$work/tree/scripts/install-dependencies" $ARGUMENTS >"$work/said" 2>&1
   status=$?
@@ -91,7 +93,7 @@ check() {
   fi
 }
 
-export FOREIGN="armhf armel" APT_FAILS="" UID_IS=0 ARGUMENTS=""
+export FOREIGN="armhf armel" APT_FAILS="" UID_IS=0 ARGUMENTS="" DOWNLOADED=""
 export INSTALLED="libc6=2.36-9+deb12u15 libstdc++6=12.2.0-14"
 export CANDIDATES="libc6=2.36-9+deb12u15 libc6:armhf=2.36-9+deb12u15 libc6:armel=2.36-9+deb12u14"
 check "a C library beside this machine's installs, one behind is downloaded" 0 \
@@ -107,6 +109,10 @@ INSTALLED="$INSTALLED libc6:armel=1 libstdc++6:armel=1" check "nothing missing: 
   "!apt-get"
 INSTALLED="${INSTALLED/lintian=1/} libc6:armel=1 libstdc++6:armel=1" \
   check "one missing: apt's lists brought up to date first" 0 "apt-get update" "install .*lintian"
+# A C library downloaded earlier stays so, its libraries left out, and the
+# archive is not asked about it: only lintian is missing.
+INSTALLED="${INSTALLED/lintian=1/}" DOWNLOADED="armel" check "a download kept, apt-cache not asked" 0 \
+  "install .*lintian" "!apt-cache" "!libc6:armel" "!libstdc++6:armel"
 APT_FAILS="Unable to correct problems, you have held broken packages." \
   INSTALLED="libc6=2.36-9+deb12u15" check "apt's own words where it fails" 1 \
   "held broken packages" "could not install"
