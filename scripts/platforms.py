@@ -117,7 +117,9 @@ VARIANTS = {
 
 def presets(table):
     """CMakePresets.json's content."""
+    # Ninja: a build with nothing to do costs it nothing, where make walks every target.
     configure = [{"name": "base", "hidden": True, "binaryDir": "${sourceDir}/build-${presetName}",
+                  "generator": "Ninja",
                   "cacheVariables": {"CMAKE_BUILD_TYPE": "RelWithDebInfo",
                                      "CMAKE_COMPILE_WARNING_AS_ERROR": "ON",
                                      # cpack builds nothing first: build-packages builds
