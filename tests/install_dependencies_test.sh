@@ -120,7 +120,7 @@ UID_IS=1000 INSTALLED="libc6=2.36-9+deb12u15" check "not root: only what is miss
   "missing Debian packages" "lintian" "libc6:armel" "!apt-get install"
 FOREIGN="armhf" check "a CPU added to dpkg's first" 0 "dpkg --add-architecture armel"
 ARGUMENTS="--check" INSTALLED="libc6=2.36-9+deb12u15" check "--check as root: only what is missing" 1 \
-  "missing Debian packages.*lintian.*libc6:armel" "!apt-get" "!dpkg-deb"
+  "missing Debian packages.*lintian libc6:armel libc6:armhf$" "!libstdc++6" "!apt-" "!dpkg-deb"
 ARGUMENTS="--check behind" INSTALLED="libc6=2.36-9+deb12u15" check "a preset named: its packages alone" 1 \
   "missing Debian packages.* g++-arm-linux-gnueabi libc6:armel$" "!lintian"
 [ $failures -eq 0 ]
