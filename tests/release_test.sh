@@ -6,10 +6,12 @@
 # commit released ships one row of each kind of package and toolchain: a
 # .deb for this machine and one cross-compiled, a static archive, a Windows
 # ZIP (scripts/release itself makes the whole table's). Each package is
-# built once by the release and once for its proof: here the proof's are
-# built first, by this user from the same source archive in another folder
+# built once by the release, whose builds run its package test, and once
+# for its proof, packed alone (--unchecked): here the proof's are built
+# first, by this user from the same source archive in another folder
 # without fakeroot, and the proof takes them from the --rebuilt folder, so
-# that the two builds differ in user, umask, folder, time and packer.
+# that the two builds differ in user, umask, folder, time, packer and
+# tests.
 # check_release_test.py then proves the release again and sees each damaged
 # copy of it refused.
 #
@@ -40,7 +42,7 @@ git -C "$work/nettell" -c tar.umask=0022 archive --format=tar --prefix="nettell-
   gzip -9n >"$work/sources.tar.gz"
 kept=$work/rebuilt/$(sha256sum <"$work/sources.tar.gz" | cut -d' ' -f1)
 mkdir -p "$kept"
-scripts/build-packages "$work/sources.tar.gz" "$kept" >"$work/again.log" 2>&1 ||
+scripts/build-packages --unchecked "$work/sources.tar.gz" "$kept" >"$work/again.log" 2>&1 ||
   { cat "$work/again.log"; echo "FAIL: building the packages as $(id -un)"; exit 1; }
 touch "$kept/done"
 echo "built as $(id -un), for the proof: $(cd "$kept" && ls -I 'done' | tr "\n" " ")"
