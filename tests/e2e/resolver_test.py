@@ -899,11 +899,30 @@ class FailedOutput(unittest.TestCase):
 RESPONDER = None
 
 
+def hide_the_c_librarys_debug_file():
+    """valgrind reads the C library's separate debug file, 4 MB, on every
+    run, a quarter of the run's time, to name the library's inner
+    functions: here an empty file stands over it, in this namespace alone.
+    A report still names nettell's functions and the library's exported
+    ones; the loader's debug file, which valgrind needs, is left."""
+    with open("/proc/self/maps") as maps:
+        library = re.search(r"(/\S*/libc\.so\.6)$", maps.read(), re.M)
+    if not library:
+        return
+    notes = subprocess.run(["readelf", "-n", library.group(1)], capture_output=True, text=True).stdout
+    found = re.search(r"Build ID: ([0-9a-f]{2})([0-9a-f]+)", notes)
+    debug = found and "/usr/lib/debug/.build-id/%s/%s.debug" % found.groups()
+    if debug and os.path.isfile(debug):
+        subprocess.run(["mount", "--bind", "/dev/null", debug], check=True)
+
+
 def setUpModule():
     global RESPONDER, NAMELESS_AS_DOTTED
 
     directory = tempfile.mkdtemp(prefix="nettell-e2e-")
     private_namespace.install(directory, FIXTURES, LOCAL_NAME)
+    if WRAPPER and os.path.basename(WRAPPER[0]) == "valgrind":
+        hide_the_c_librarys_debug_file()
     RESPONDER = dns_responder.Responder()
     if not WINDOWS:
         # 10.77.0.1 is in no hosts file, and the server has no name for it.
