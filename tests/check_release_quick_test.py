@@ -173,7 +173,7 @@ class Checks(unittest.TestCase):
         builder = os.path.join(tree, "nettell-1.0.0", "scripts", "build-packages")
         runs = os.path.join(self.work, "runs")
         with open(builder, "w") as f:
-            f.write("#!/bin/sh\necho ran >>'%s'\necho package >\"$2/nettell_1.0.0_amd64.deb\"\n" % runs)
+            f.write("#!/bin/sh\necho \"ran $1\" >>'%s'\necho package >\"$3/nettell_1.0.0_amd64.deb\"\n" % runs)
         os.chmod(builder, 0o755)
         dist = self.folder({})
         subprocess.run(["tar", "-czf", os.path.join(dist, "nettell-1.0.0.tar.gz"), "-C", tree, "nettell-1.0.0"],
@@ -184,7 +184,8 @@ class Checks(unittest.TestCase):
                 with open(os.path.join(checker.rebuilt_packages(work), "nettell_1.0.0_amd64.deb")) as f:
                     self.assertEqual("package\n", f.read())
         with open(runs) as f:
-            self.assertEqual(["ran\n"], f.readlines())
+            # Packed alone: the release's own builds ran the package tests.
+            self.assertEqual(["ran --unchecked\n"], f.readlines())
 
 
 if __name__ == "__main__":
