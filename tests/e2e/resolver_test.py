@@ -540,6 +540,25 @@ class Dns(Bytes):
         self.assertRun(list(options) + [target], expected, status)
         return answer
 
+    def assertEachLikeLibc(self, targets):
+        """assertLikeLibc for each target, all asked at once (one at a time
+        under Wine, which is slow to start): where the resolver waits out its
+        timeout, as musl's does for some failures, the waits overlap. The
+        library's answers, in order."""
+        outputs = (False,) if ONE_OUTPUT else (False, True)
+
+        def ask(target):
+            return expected_from_libc(target), [run_nettell(target, to_file=f) for f in outputs]
+
+        with concurrent.futures.ThreadPoolExecutor(1 if WINDOWS else len(targets)) as pool:
+            asked = list(pool.map(ask, targets))
+        for target, ((expected, status, _), runs) in zip(targets, asked):
+            for to_file, (output, code) in zip(outputs, runs):
+                with self.subTest(target=target, to_file=to_file):
+                    self.assertBytes(expected, without_references(output))
+                    self.assertEqual(status, code)
+        return [answer for (_, _, answer), _ in asked]
+
     def test_a_records(self):
         aliases = [b"a.nettell.test"] if MUSL else []
         self.assertEqual(("found", b"a.nettell.test", aliases, [b"192.0.2.1"]),
@@ -555,21 +574,22 @@ class Dns(Bytes):
         self.assertEqual([("udp", "a.nettell.test", "A")], RESPONDER.take_queries())
 
     def test_failures_take_the_c_librarys_class(self):
+        names = ["nodata", "nxdomain", "servfail", "refused", "formerr", "notimp"]
+        *answers, ghost = self.assertEachLikeLibc([name + ".nettell.test" for name in names] + ["ghost"])
         classes = {}
-        for name in ["nodata", "nxdomain", "servfail", "refused", "formerr", "notimp"]:
-            answer = self.assertLikeLibc(name + ".nettell.test")
-            self.assertEqual("failed", answer[0])
+        for name, answer in zip(names, answers):
+            self.assertEqual("failed", answer[0], name)
             classes[name] = answer[1]
         self.assertEqual(11001 if MUSL else 11004, classes["nodata"])
         self.assertEqual(11001, classes["nxdomain"])
         self.assertEqual(11002, classes["servfail"])
-        self.assertEqual("failed", self.assertLikeLibc("ghost")[0])
+        self.assertEqual("failed", ghost[0])
         print("\nresolver classes: %s" % classes, file=sys.stderr)
 
     def test_reverse_answers(self):
-        self.assertEqual(("found", b"a.nettell.test"), self.assertLikeLibc("192.0.2.1")[:2])
-        for address in ["192.0.2.2", "192.0.2.3", "192.0.2.4", "192.0.2.6", "192.0.2.7", "192.0.2.9"]:
-            self.assertLikeLibc(address)
+        answers = self.assertEachLikeLibc(["192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4", "192.0.2.6",
+                                           "192.0.2.7", "192.0.2.9"])
+        self.assertEqual(("found", b"a.nettell.test"), answers[0][:2])
 
     def test_an_ordinary_large_answer_asks_once(self):
         # 20 addresses, in one UDP answer. An answer that does not fit the
@@ -724,13 +744,22 @@ class ResolverRules(Bytes):
     def test_each_librarys_own_rule(self):
         library = "glibc" if WINDOWS else LIBRARY
         self.assertIn(library, ("glibc", "musl"), "a C library these tests do not know")
-        for what, host_conf, target, owed in self.ROWS:
-            with self.subTest(what=what, target=target):
-                expected, status = owed[library]
-                with etc_file("host.conf", host_conf) if host_conf else contextlib.nullcontext():
-                    self.assertRun([target], expected, status, outputs=(False,))
+        # The rows that share a scene are asked at once (one at a time under
+        # Wine): where the resolver waits out its timeout, the waits overlap.
+        for host_conf in dict.fromkeys(row[1] for row in self.ROWS):
+            rows = [row for row in self.ROWS if row[1] == host_conf]
+            with etc_file("host.conf", host_conf) if host_conf else contextlib.nullcontext(), \
+                    concurrent.futures.ThreadPoolExecutor(1 if WINDOWS else 2 * len(rows)) as pool:
+                runs = [pool.submit(run_nettell, target) for _, _, target, _ in rows]
+                libc = [pool.submit(expected_from_libc, target) for _, _, target, _ in rows]
+                answers = [(run.result(), own.result()[:2]) for run, own in zip(runs, libc)]
+            for (what, _, target, owed), ((output, code), own) in zip(rows, answers):
+                with self.subTest(what=what, target=target):
+                    expected, status = owed[library]
+                    self.assertBytes(expected, without_references(output))
+                    self.assertEqual(status, code)
                     # And the library itself answers so: the rule is its own.
-                    self.assertEqual((expected, status), expected_from_libc(target)[:2])
+                    self.assertEqual((expected, status), own)
 
 
 @unittest.skipIf(WINDOWS, "Windows Sockets reads the hosts file in its own way")
