@@ -22,17 +22,19 @@ here x86_64 amd64 62 64 little - glibc linux - - native deb 1 g++,lintian this m
 beside armv7l armhf 40 32 little hard glibc linux debian-cross arm-linux-gnueabihf qemu-arm deb 1 g++-arm-linux-gnueabihf,libc6:armhf,libstdc++6:armhf one whose C library installs here
 behind armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi qemu-arm deb 1 g++-arm-linux-gnueabi,libc6:armel,libstdc++6:armel one whose C library is a version behind
 TABLE
-# INSTALLED: "package=version" of what is installed; CANDIDATES: the
-# archive's "package=version"; FOREIGN: dpkg's foreign architectures.
+# INSTALLED: "package=version" of what is installed ("package=removed": its
+# configuration files alone); CANDIDATES: the archive's "package=version";
+# FOREIGN: dpkg's foreign architectures.
 cat >"$work/bin/dpkg-query" <<'STANDIN'
 #!/bin/sh
-package=$(eval echo "\$$#")
 for entry in $INSTALLED; do
-  [ "${entry%%=*}" = "$package" ] || continue
-  case $2 in *Status*) echo "install ok installed" ;; *) echo "${entry#*=}" ;; esac
-  exit 0
+  package=${entry%%=*} status=installed
+  [ "${entry#*=}" != removed ] || status=config-files
+  case $package in
+    *:*) echo "$status ${package%%:*} ${package#*:}" ;;
+    *) echo "$status $package amd64" ;;
+  esac
 done
-exit 1
 STANDIN
 cat >"$work/bin/apt-cache" <<'STANDIN'
 #!/bin/sh
@@ -123,4 +125,6 @@ ARGUMENTS="--check" INSTALLED="libc6=2.36-9+deb12u15" check "--check as root: on
   "missing Debian packages.*lintian libc6:armel libc6:armhf$" "!libstdc++6" "!apt-" "!dpkg-deb"
 ARGUMENTS="--check behind" INSTALLED="libc6=2.36-9+deb12u15" check "a preset named: its packages alone" 1 \
   "missing Debian packages.* g++-arm-linux-gnueabi libc6:armel$" "!lintian"
+ARGUMENTS="--check here" INSTALLED="libc6=2.36-9+deb12u15 lintian=removed g++:armhf=1" \
+  check "removed, or installed for another CPU alone: missing" 1 "missing Debian packages.*: g++ lintian$"
 [ $failures -eq 0 ]

@@ -128,7 +128,7 @@ git -C "$work/nettell" checkout -q README.md
 # QEMU not installed, as dpkg-query says: a release told to empty an
 # earlier one stops at the missing toolchain, and leaves it as it was.
 mkdir "$work/no-qemu"
-printf '#!/bin/sh\ncase " $* " in *" qemu-user-static "*) exit 1 ;; esac\nexec %s "$@"\n' \
+printf '#!/bin/sh\n%s "$@" | grep -v " qemu-user-static "\n' \
   "$(command -v dpkg-query)" >"$work/no-qemu/dpkg-query"
 chmod +x "$work/no-qemu/dpkg-query"
 refused "without QEMU, --clean into an earlier release" "missing Debian packages.*qemu-user-static" "$dist" \
