@@ -27,14 +27,20 @@ case "$1" in
     # Every source of ours that this build compiles, as its compile database
     # lists them (the fuzz targets and the Windows parts are not in an
     # ordinary build's): each variant of src/, whose code differs between
-    # them, and one compile of each test, whose code does not.
+    # them, and one compile of each test, whose code does not. A unit that
+    # joins sources (a unity build's) stands for each of them, tidied alone.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     /usr/bin/python3 - "$2" "$work" <<'FILTER' | xargs -P "$(nproc)" -n 1 clang-tidy -p "$work" --quiet
-import json, os, sys
+import json, os, re, sys
 root, kept, seen = os.getcwd() + "/", [], set()
-for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
+def sources(entry):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if not re.search(r"/Unity/unity_[0-9]+_cxx\.cxx$", path):
+        return [(path, entry)]
+    joined = re.findall(r'^#include "([^"]+)"$', open(path).read(), re.M)
+    return [(p, dict(entry, file=p, command=entry["command"].replace(path, p))) for p in joined]
+for path, entry in (s for e in json.load(open(sys.argv[1] + "/compile_commands.json")) for s in sources(e)):
     if path.startswith(root) and "/_deps/" not in path and (path.startswith(root + "src/") or path not in seen):
         seen.add(path)
         kept.append(entry)
