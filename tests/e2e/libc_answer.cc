@@ -10,7 +10,12 @@
 //                               else its text for errno 0 ("Success" in
 //                               glibc, "No error information" in musl)
 //
-// Prints fields separated by NUL bytes. A found record:
+// Questions may follow one another (name A address B name C ...): one run
+// answers them all, in order, each with errno cleared as a new process
+// finds it. Under QEMU each run costs a program's start.
+//
+// Prints fields ended by NUL bytes, an answer's after another's. A found
+// record:
 //   found, has-name (0 or 1), name, alias count, aliases..., address count,
 //   addresses as dotted text...
 // A failure:
@@ -75,13 +80,34 @@ int PrintLibrary() {
   return 0;
 }
 
+namespace {
+
+bool IsQuestion(const char* kind, const char* text) {
+  unsigned char address[4];
+  return strcmp(kind, "name") == 0 ||
+         (strcmp(kind, "address") == 0 && inet_pton(AF_INET, text, address) == 1);
+}
+
+void Answer(const char* kind, const char* text) {
+  errno = 0;
+  unsigned char address[4];
+  if (strcmp(kind, "name") == 0) {
+    PrintAnswer(gethostbyname(text));
+  } else if (inet_pton(AF_INET, text, address) == 1) {
+    PrintAnswer(gethostbyaddr(address, 4, AF_INET));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "library") == 0) return PrintLibrary();
-  if (argc == 3 && strcmp(argv[1], "name") == 0) return PrintAnswer(gethostbyname(argv[2]));
-  unsigned char address[4];
-  if (argc == 3 && strcmp(argv[1], "address") == 0 && inet_pton(AF_INET, argv[2], address) == 1) {
-    return PrintAnswer(gethostbyaddr(address, 4, AF_INET));
+  bool wellFormed = argc >= 3 && argc % 2 == 1;
+  for (int i = 1; wellFormed && i < argc; i += 2) wellFormed = IsQuestion(argv[i], argv[i + 1]);
+  if (!wellFormed) {
+    fprintf(stderr, "usage: libc_answer {name NAME | address A.B.C.D}... | library\n");
+    return 2;
   }
-  fprintf(stderr, "usage: libc_answer name NAME | address A.B.C.D | library\n");
-  return 2;
+  for (int i = 1; i < argc; i += 2) Answer(argv[i], argv[i + 1]);
+  return 0;
 }

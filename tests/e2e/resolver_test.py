@@ -263,28 +263,80 @@ def platform_answer(*arguments):
     return result.stdout.split(b"\0")[:-1]
 
 
+def each_answer(kinds, fields):
+    """The fields of each answer, in order, of a run asked questions of these kinds."""
+    answers, at = [], 0
+    for kind in kinds:
+        if kind == "argument":
+            length = 1
+        elif fields[at] == b"failed":
+            length = 3
+        else:
+            aliases = int(fields[at + 3])
+            length = 5 + aliases + int(fields[at + 4 + aliases])
+        answers.append(fields[at : at + length])
+        at += length
+    assert at == len(fields), (kinds, fields)
+    return answers
+
+
+# At most this many bytes of questions go to one run of the answer program:
+# Windows takes a command line of 32,767 characters in all.
+QUESTION_BYTES = 30000 if WINDOWS else 1000000
+
+
+def platform_answers(questions):
+    """The fields of the answer program's answer to each (kind, text)
+    question, asked in as few runs as the command line allows: under QEMU
+    or Wine each run is a program's start."""
+    answers, batch, size = [], [], 0
+
+    def ask():
+        arguments = [as_bytes(word) for question in batch for word in question]
+        answers.extend(each_answer([kind for kind, _ in batch], platform_answer(*arguments)))
+
+    for kind, text in questions:
+        length = len(kind) + len(as_bytes(text)) + 2
+        if batch and size + length > QUESTION_BYTES:
+            ask()
+            batch, size = [], 0
+        batch.append((kind, text))
+        size += length
+    if batch:
+        ask()
+    return answers
+
+
+def libc_answers(questions):
+    """What the platform answers each (kind, target) question: ("found",
+    name or None, aliases, addresses) or ("failed", Windows Sockets code,
+    detail)."""
+    answers = []
+    for fields in platform_answers(questions):
+        if fields[0] == b"failed":
+            code, detail = int(fields[1]), int(fields[2])
+            if not WINDOWS:
+                # h_errno 1 to 4 are the classes 11001 to 11004; errno is the detail.
+                code = 11000 + code if 1 <= code <= 4 else -code
+            answers.append(("failed", code, detail))
+            continue
+        has_name, name, count = fields[1] == b"1", fields[2], int(fields[3])
+        aliases = fields[4 : 4 + count]
+        addresses = fields[5 + count :]
+        answers.append(("found", name if has_name else None, aliases, addresses))
+    return answers
+
+
 def libc_answer(kind, target):
-    """What the platform answers: ("found", name or None, aliases, addresses)
-    or ("failed", Windows Sockets code, detail)."""
-    fields = platform_answer(kind, target)
-    if fields[0] == b"failed":
-        code, detail = int(fields[1]), int(fields[2])
-        if not WINDOWS:
-            # h_errno 1 to 4 are the classes 11001 to 11004; errno is the detail.
-            code = 11000 + code if 1 <= code <= 4 else -code
-        return ("failed", code, detail)
-    has_name, name, count = fields[1] == b"1", fields[2], int(fields[3])
-    aliases = fields[4 : 4 + count]
-    addresses = fields[5 + count :]
-    return ("found", name if has_name else None, aliases, addresses)
+    return libc_answers([(kind, target)])[0]
 
 
-def as_received(target):
-    """The argument as nettell receives it: Windows passes arguments through
-    its ANSI code page and its command-line quoting."""
+def as_received(targets):
+    """The arguments as nettell receives them: Windows passes arguments
+    through its ANSI code page and its command-line quoting."""
     if not WINDOWS:
-        return as_bytes(target)
-    return platform_answer("argument", target)[0]
+        return [as_bytes(target) for target in targets]
+    return [fields[0] for fields in platform_answers([("argument", target) for target in targets])]
 
 
 def parse_dotted(text):
@@ -312,12 +364,20 @@ def query_address(text):
 
 def expected_from_libc(target):
     """The bytes and exit status nettell owes for target, from the platform's answer."""
-    target = as_received(target)
-    is_address = not re.search(rb"[A-Za-z]", as_bytes(target))
-    if is_address:
-        answer = libc_answer("address", query_address(target))
-    else:
-        answer = libc_answer("name", target)
+    return expected_from_libc_each([target])[0]
+
+
+def expected_from_libc_each(targets):
+    """expected_from_libc of each target, the platform asked them all at once."""
+    targets = as_received(targets)
+    questions = [("name", target) if re.search(rb"[A-Za-z]", target) else ("address", query_address(target))
+                 for target in targets]
+    return [owed(target, kind == "address", answer)
+            for target, (kind, _), answer in zip(targets, questions, libc_answers(questions))]
+
+
+def owed(target, is_address, answer):
+    """The bytes and exit status nettell owes for target, given the platform's answer."""
     if is_address and answer[0] == "found" and answer[1] == query_address(target).encode() and NAMELESS_AS_DOTTED:
         # A resolver that answers an address without a name with the dotted
         # text itself (musl's) has not found a name.
@@ -646,9 +706,9 @@ class Dns(Bytes):
             b"..any.nettell.test",
             b"x" * 64 + b".any.nettell.test",
         ]
-        for name in names:
+        for name, (expected, status, _) in zip(names, expected_from_libc_each(names)):
             with self.subTest(name=name):
-                self.assertLikeLibc(name)
+                self.assertRun([name], expected, status)
 
     def test_silent_server_ends_after_the_resolvers_own_timeout(self):
         def timed(ask, target, **how):
@@ -804,36 +864,32 @@ class AskedOnce(unittest.TestCase):
 class HostileInput(Bytes):
     """Arguments of any length and bytes: well-formed output, the right status."""
 
-    def assertLikeLibc(self, target, *options):
-        expected, status, _ = expected_from_libc(target)
-        self.assertRun(list(options) + [target], expected, status)
+    def assertLikeLibc(self, *targets):
+        """Each target's run against the platform's answer, asked of them all at once."""
+        for target, (expected, status, _) in zip(targets, expected_from_libc_each(targets)):
+            self.assertRun([target], expected, status)
 
     def test_argument_lengths(self):
         # Windows takes a command line of at most 32,767 characters in all.
-        for length in [0, 1, 255, 256, 32000 if WINDOWS else 100000]:
-            self.assertLikeLibc(b"a" * length)
-        self.assertLikeLibc(long_name(253))
+        self.assertLikeLibc(*[b"a" * length for length in [0, 1, 255, 256, 32000 if WINDOWS else 100000]],
+                            long_name(253))
 
     def test_every_byte_in_a_name(self):
         # Under a slow wrapper such as valgrind, or Wine, a sample of the bytes;
-        # two names asked at a time (one under Wine, which is slow to start).
+        # nettell run for two names at a time (one under Wine, which is slow
+        # to start).
         outputs = (False,) if ONE_OUTPUT else (False, True)
-
-        def ask(value):
-            target = b"a" + bytes([value]) + b".any.nettell.test"
-            return target, expected_from_libc(target), [run_nettell(target, to_file=f) for f in outputs]
-
+        targets = [b"a" + bytes([value]) + b".any.nettell.test" for value in range(1, 256, 7 if SAMPLED else 1)]
         with concurrent.futures.ThreadPoolExecutor(1 if WINDOWS else 2) as pool:
-            answers = list(pool.map(ask, range(1, 256, 7 if SAMPLED else 1)))
-        for target, (expected, status, _), runs in answers:
+            ran = list(pool.map(lambda target: [run_nettell(target, to_file=f) for f in outputs], targets))
+        for target, (expected, status, _), runs in zip(targets, expected_from_libc_each(targets), ran):
             for to_file, (output, code) in zip(outputs, runs):
                 with self.subTest(target=target, to_file=to_file):
                     self.assertBytes(expected, without_references(output))
                     self.assertEqual(status, code)
 
     def test_printf_directives(self):
-        for name in [b"%s%s%s%n%n%x%p.any.nettell.test", b"%99999999d%1$s", b"%%%"]:
-            self.assertLikeLibc(name)
+        self.assertLikeLibc(b"%s%s%s%n%n%x%p.any.nettell.test", b"%99999999d%1$s", b"%%%")
 
     def test_thousands_of_arguments(self):
         report = b"\r\r\none.hosts.test -> 10.1.0.1 (1 address)\r\r\n"
@@ -848,10 +904,9 @@ class HostileInput(Bytes):
         self.assertEqual("10.1.0.1", query_address(" 10.\t1.+0.0001"))
         self.assertEqual("255.255.255.255", query_address("-1.-1.-1.-1"))
         self.assertEqual("0.0.0.1", query_address("4294967296.0.0.1"))
-        for text in [" 10.\t1.+0.0001", "-1.-1.-1.-1", "4294967296.0.0.1", "99999999999999999999999.1.0.1",
-                     "10.1.0.1.99", "10 .1.0.1", "+-1.2.3.4", "10.1", "...", "\t", "-", "10.1.0.1\n",
-                     "266.257.256.257"]:
-            self.assertLikeLibc(text)
+        self.assertLikeLibc(" 10.\t1.+0.0001", "-1.-1.-1.-1", "4294967296.0.0.1", "99999999999999999999999.1.0.1",
+                            "10.1.0.1.99", "10 .1.0.1", "+-1.2.3.4", "10.1", "...", "\t", "-", "10.1.0.1\n",
+                            "266.257.256.257")
 
 
 @unittest.skipUnless(WINDOWS, "a batch file of the Windows README, run by cmd")

@@ -12,6 +12,9 @@
 // Prints fields separated by NUL bytes, as libc_answer does. A found
 // record: found, has-name, name, alias count, aliases..., address count,
 // addresses as dotted text. A failure: failed, the WSAGetLastError code, 0.
+// Names, addresses and arguments may follow one another (name A argument
+// B ...), as libc_answer's do: one run answers them all, in order. Under
+// Wine each run costs a program's start.
 #include <winsock.h>
 
 #include <fcntl.h>
@@ -57,6 +60,27 @@ int PrintAnswer(hostent* host) {
   return 0;
 }
 
+bool AreQuestions(int argc, char** argv) {
+  for (int i = 1; i < argc; i += 2) {
+    if (strcmp(argv[i], "name") != 0 && strcmp(argv[i], "address") != 0 &&
+        strcmp(argv[i], "argument") != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Answer(const char* kind, const char* text) {
+  if (strcmp(kind, "name") == 0) {
+    PrintAnswer(gethostbyname(text));
+  } else if (strcmp(kind, "address") == 0) {
+    unsigned long address = inet_addr(text);
+    PrintAnswer(gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET));
+  } else {
+    Field(text);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,13 +89,8 @@ int main(int argc, char** argv) {
   WSADATA data;
   if (WSAStartup(0x0101, &data) != 0) return 3;
   int status = 2;
-  if (argc == 3 && strcmp(argv[1], "name") == 0) {
-    status = PrintAnswer(gethostbyname(argv[2]));
-  } else if (argc == 3 && strcmp(argv[1], "address") == 0) {
-    unsigned long address = inet_addr(argv[2]);
-    status = PrintAnswer(gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET));
-  } else if (argc == 3 && strcmp(argv[1], "argument") == 0) {
-    Field(argv[2]);
+  if (argc >= 3 && argc % 2 == 1 && AreQuestions(argc, argv)) {
+    for (int i = 1; i < argc; i += 2) Answer(argv[i], argv[i + 1]);
     status = 0;
   } else if (argc == 2 && strcmp(argv[1], "status") == 0) {
     Field(data.szDescription);
@@ -82,9 +101,9 @@ int main(int argc, char** argv) {
     Field(gethostname(name, 255) == 0 ? name : "");
     status = 0;
   } else {
-    fprintf(
-        stderr,
-        "usage: winsock_answer name NAME | address A.B.C.D | argument TEXT | status | hostname\n");
+    fprintf(stderr,
+            "usage: winsock_answer {name NAME | address A.B.C.D | argument TEXT}... | status | "
+            "hostname\n");
   }
   fflush(stdout);
   WSACleanup();
