@@ -88,8 +88,14 @@ fi
 
 dpkg-query -W nettell >/dev/null 2>&1 && { echo "FAIL: nettell is installed here already"; exit 1; }
 trap 'dpkg -r nettell >/dev/null 2>&1; rm -rf "$work"' EXIT
+# Nor does apt know the archive's packages: empty folders over its lists
+# and its cache, in a mount namespace of its own, leave it what dpkg has
+# installed (and reading the lists of every CPU added took it 15 seconds).
+mkdir -p "$work/apt/lists" "$work/apt/cache/archives/partial"
 started=$(date +%s)
-(cd "$work/nettell" && unshare -n sh -c "${line//sudo /}" </dev/null) >"$work/said" 2>&1 ||
+(cd "$work/nettell" && unshare -n -m sh -c 'mount --bind "$1/lists" /var/lib/apt/lists &&
+  mount --bind "$1/cache" /var/cache/apt && exec sh -c "$2"' sh "$work/apt" "${line//sudo /}" </dev/null) \
+  >"$work/said" 2>&1 ||
   { cat "$work/said"; echo "FAIL: the README's command, with no network: $line"; exit 1; }
 echo "the README's command, with no network: $(($(date +%s) - started)) s"
 [ "$(answers /usr/bin/nettell)" = "$(printf %s "$expected" | od -c)" ] ||
