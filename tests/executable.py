@@ -61,10 +61,21 @@ def readobj(path, options):
     return result.stdout
 
 
+# The format that a file's first bytes open, so that one call of llvm-readobj
+# reads it (each call costs a tenth of a second), whose own Format line must
+# then agree; any other start is left to llvm-readobj to name.
+MAGIC = {b"\x7fELF": "elf", b"MZ": "coff", b"\xcf\xfa\xed\xfe": "mach-o"}
+
+
 def read(path):
-    kind = found(r"^Format: (elf|COFF|Mach-O)", readobj(path, ["--file-headers"]), "the format")
-    kind = kind.lower()
+    with open(path, "rb") as f:
+        start = f.read(4)
+    kind = next((kind for magic, kind in MAGIC.items() if start.startswith(magic)), None)
+    if kind is None:
+        kind = found(r"^Format: (elf|COFF|Mach-O)", readobj(path, ["--file-headers"]), "the format").lower()
     text = readobj(path, OPTIONS[kind])
+    if found(r"^Format: (elf|COFF|Mach-O)", text, "the format").lower() != kind:
+        raise Unrecognised("%s reads %s as another format than its first bytes open" % (READOBJ, path))
     machine = found(r"^  (?:Machine|CpuType): \S+ \((0x[0-9A-F]+)\)$", text, "the CPU")
     p = dict(format=kind, machine=int(machine, 16), order="little", abi=None, kind=None,
              bits=int(found(r"^AddressSize: (32|64)bit$", text, "the word size")), segments={},

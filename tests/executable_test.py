@@ -245,6 +245,15 @@ class Reader(unittest.TestCase):
                 finally:
                     executable.readobj = real
 
+    def test_a_format_its_first_bytes_do_not_open_is_refused(self):
+        real = executable.readobj
+        try:
+            executable.readobj = lambda path, options: real(path, options).replace("Format: elf", "Format: COFF", 1)
+            with self.assertRaisesRegex(executable.Unrecognised, "another format than its first bytes"):
+                executable.read(self.fixture("x86-64hardened"))
+        finally:
+            executable.readobj = real
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
