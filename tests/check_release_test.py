@@ -410,16 +410,33 @@ ROWS = [
 class DamagedReleases(unittest.TestCase):
     maxDiff = None
 
-    def assertRefused(self, dist, name, said, *only):
+    @classmethod
+    def setUpClass(cls):
+        # What diffoscope says of a package built again decides nothing (the
+        # FAIL line and the status do) and takes a second or two: it speaks
+        # for each package's first damage, a stand-in on PATH for the rest.
+        cls.stand_in = tempfile.mkdtemp(prefix="nettell-stand-in-")
+        with open(os.path.join(cls.stand_in, "diffoscope"), "w") as f:
+            f.write("#!/bin/sh\necho 'a stand-in for diffoscope: the files differ'\n")
+        os.chmod(os.path.join(cls.stand_in, "diffoscope"), 0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.stand_in)
+
+    def assertRefused(self, dist, name, said, *only, environment=None):
         result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, dist] + list(only),
-                                capture_output=True, text=True, timeout=600)
+                                capture_output=True, text=True, timeout=600, env=environment)
         lines = [line for line in result.stderr.splitlines() if line.startswith("check-release: FAIL: ")]
         self.assertEqual(1, result.returncode, result.stdout + result.stderr)
         self.assertEqual(1, len(lines), result.stderr)
         self.assertTrue(lines[0].startswith("check-release: FAIL: %s: " % name), lines[0])
         self.assertIn(said, lines[0])
+        return result.stderr
 
     def test_each_damage_is_refused(self):
+        described = set()
+        stand_in = dict(os.environ, PATH=self.stand_in + os.pathsep + os.environ["PATH"])
         for what, name, damage, said in ROWS:
             with self.subTest(what), tempfile.TemporaryDirectory() as work:
                 dist = os.path.join(work, "dist")
@@ -428,7 +445,12 @@ class DamagedReleases(unittest.TestCase):
                 files = sorted(n for n in os.listdir(dist) if n != "SHA256SUMS")
                 with open(os.path.join(dist, "SHA256SUMS"), "w") as sums:
                     subprocess.run(["sha256sum", "--"] + files, cwd=dist, stdout=sums, check=True)
-                self.assertRefused(dist, name, said, name)
+                told = self.assertRefused(dist, name, said, name,
+                                          environment=stand_in if name in described else None)
+                if said == "built again" and name not in described:
+                    # diffoscope's own report, which names the file.
+                    self.assertIn("--- " + os.path.join(dist, name), told)
+                    described.add(name)
 
     def test_sums_that_leave_a_file_out(self):
         with tempfile.TemporaryDirectory() as work:
