@@ -87,15 +87,23 @@ if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
 fi
 
 dpkg-query -W nettell >/dev/null 2>&1 && { echo "FAIL: nettell is installed here already"; exit 1; }
-trap 'dpkg -r nettell >/dev/null 2>&1; rm -rf "$work"' EXIT
+# man-db's trigger rebuilds the index of every manual at each install and
+# removal, 4 seconds each: under an empty folder over its switch,
+# /var/lib/man-db/auto-update, it leaves the index as it was.
+mkdir -p "$work/no-man-db"
+removed() {
+  unshare -m sh -c 'mount --bind "$0" /var/lib/man-db && exec dpkg -r nettell' "$work/no-man-db" \
+    >"$work/removed" 2>&1 || { cat "$work/removed"; echo "FAIL: dpkg -r nettell"; return 1; }
+}
+trap 'removed 2>/dev/null; rm -rf "$work"' EXIT
 # Nor does apt know the archive's packages: empty folders over its lists
 # and its cache, in a mount namespace of its own, leave it what dpkg has
 # installed (and reading the lists of every CPU added took it 15 seconds).
 mkdir -p "$work/apt/lists" "$work/apt/cache/archives/partial"
 started=$(date +%s)
 (cd "$work/nettell" && unshare -n -m sh -c 'mount --bind "$1/lists" /var/lib/apt/lists &&
-  mount --bind "$1/cache" /var/cache/apt && exec sh -c "$2"' sh "$work/apt" "${line//sudo /}" </dev/null) \
-  >"$work/said" 2>&1 ||
+  mount --bind "$1/cache" /var/cache/apt && mount --bind "$1/../no-man-db" /var/lib/man-db &&
+  exec sh -c "$2"' sh "$work/apt" "${line//sudo /}" </dev/null) >"$work/said" 2>&1 ||
   { cat "$work/said"; echo "FAIL: the README's command, with no network: $line"; exit 1; }
 echo "the README's command, with no network: $(($(date +%s) - started)) s"
 [ "$(answers /usr/bin/nettell)" = "$(printf %s "$expected" | od -c)" ] ||
@@ -112,5 +120,5 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
 elif [ "${CI:-}" = true ]; then
   echo "FAIL: bash-completion is not installed"; exit 1
 fi
-dpkg -r nettell >/dev/null
+removed
 echo "the README's package, installed with apt and no network: ok"
