@@ -9,24 +9,31 @@
 #                              address with its own dotted text
 include(CheckCXXSourceCompiles)
 
-# Each check is a whole program that builds without a warning under any flags.
-function(nettell_check_library variable macro_test)
-  check_cxx_source_compiles("#include <stdio.h>
-#if !(${macro_test})
-#error not this library
+# Which library it is, from what its headers define under the build's
+# flags: one run of the preprocessor. glibc says so in a macro. musl does
+# not, by design: its headers are the only ones on Linux with
+# bits/alltypes.h. uClibc also defines __GLIBC__.
+set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-libc)
+file(WRITE ${probe}-name.cc [[#include <stdio.h>
+#if defined(__GLIBC__) && !defined(__UCLIBC__)
+nettell_libc=glibc
+#elif defined(__linux__) && defined(__has_include)
+#if __has_include(<bits/alltypes.h>)
+nettell_libc=musl
 #endif
-int main() { return 0; }" ${variable})
-endfunction()
-
-# glibc says so in a macro. musl does not, by design: its headers are the
-# only ones on Linux with bits/alltypes.h. uClibc also defines __GLIBC__.
-nettell_check_library(NETTELL_LIBC_IS_GLIBC "defined(__GLIBC__) && !defined(__UCLIBC__)")
-nettell_check_library(NETTELL_LIBC_IS_MUSL "defined(__linux__) && !defined(__GLIBC__) && \
-defined(__has_include) && __has_include(<bits/alltypes.h>)")
-if(NETTELL_LIBC_IS_GLIBC)
-  set(NETTELL_LIBC glibc)
-elseif(NETTELL_LIBC_IS_MUSL)
-  set(NETTELL_LIBC musl)
+#endif
+]])
+separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
+if(CMAKE_CXX_COMPILER_TARGET AND CMAKE_CXX_COMPILE_OPTIONS_TARGET)
+  list(PREPEND flags "${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET}")
+endif()
+if(CMAKE_SYSROOT AND CMAKE_CXX_COMPILE_OPTIONS_SYSROOT)
+  list(PREPEND flags "${CMAKE_CXX_COMPILE_OPTIONS_SYSROOT}${CMAKE_SYSROOT}")
+endif()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -E ${probe}-name.cc
+  OUTPUT_VARIABLE said ERROR_QUIET RESULT_VARIABLE ignored)
+if(said MATCHES "nettell_libc=(glibc|musl)")
+  set(NETTELL_LIBC ${CMAKE_MATCH_1})
 else()
   set(NETTELL_LIBC ${CMAKE_SYSTEM_NAME})
 endif()
