@@ -220,13 +220,16 @@ class Checks(unittest.TestCase):
             self.assertFault("localhost gave", checker.check_program, [program], "1.0.0", True)
 
     def depends(self):
-        """What dpkg-shlibdeps finds the x86-64 program needs."""
+        """What dpkg-shlibdeps finds the x86-64 program needs (asked once)."""
+        if getattr(Checks, "found_depends", None):
+            return Checks.found_depends
         with tempfile.TemporaryDirectory(dir=self.work) as work:
             os.mkdir(os.path.join(work, "debian"))
             open(os.path.join(work, "debian", "control"), "w").close()
             found = subprocess.run(["dpkg-shlibdeps", "-O", "-e", self.programs["x86_64"]], cwd=work,
                                    capture_output=True, text=True, check=True).stdout
-        return found.split("shlibs:Depends=", 1)[1].strip()
+        Checks.found_depends = found.split("shlibs:Depends=", 1)[1].strip()
+        return Checks.found_depends
 
     def package(self, manual, arch="amd64", depends=None, suggests="bash-completion", without=None):
         """A small Debian package of a hardened program, as lintian wants
