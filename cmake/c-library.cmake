@@ -9,40 +9,31 @@
 #                              address with its own dotted text
 include(CheckCXXSourceCompiles)
 
-# Which library it is, from what its headers define under the build's
-# flags: one run of the preprocessor. glibc says so in a macro. musl does
-# not, by design: its headers are the only ones on Linux with
-# bits/alltypes.h. uClibc also defines __GLIBC__.
+# Which library, from one run of the preprocessor under the build's flags.
+# glibc says so in a macro. musl does not, by design: its headers are the
+# only ones on Linux with bits/alltypes.h. uClibc also defines __GLIBC__.
 set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-libc)
-file(WRITE ${probe}-name.cc [[#include <stdio.h>
+file(WRITE ${probe}.cc [[#include <stdio.h>
 #if defined(__GLIBC__) && !defined(__UCLIBC__)
-nettell_libc=glibc
+libc=glibc
 #elif defined(__linux__) && defined(__has_include)
 #if __has_include(<bits/alltypes.h>)
-nettell_libc=musl
+libc=musl
 #endif
 #endif
 ]])
 separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
-if(CMAKE_CXX_COMPILER_TARGET AND CMAKE_CXX_COMPILE_OPTIONS_TARGET)
-  list(PREPEND flags "${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET}")
-endif()
-if(CMAKE_SYSROOT AND CMAKE_CXX_COMPILE_OPTIONS_SYSROOT)
-  list(PREPEND flags "${CMAKE_CXX_COMPILE_OPTIONS_SYSROOT}${CMAKE_SYSROOT}")
-endif()
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -E ${probe}-name.cc
-  OUTPUT_VARIABLE said ERROR_QUIET RESULT_VARIABLE ignored)
-if(said MATCHES "nettell_libc=(glibc|musl)")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -E ${probe}.cc OUTPUT_VARIABLE said
+  ERROR_QUIET)
+set(NETTELL_LIBC ${CMAKE_SYSTEM_NAME})
+if(said MATCHES "libc=(glibc|musl)")
   set(NETTELL_LIBC ${CMAKE_MATCH_1})
-else()
-  set(NETTELL_LIBC ${CMAKE_SYSTEM_NAME})
 endif()
 
 # musl has no call that tells its version: its loader, libc.so, beside the
 # C library the compiler links, prints it (under the emulator for another CPU).
 set(NETTELL_LIBC_VERSION "")
 if(NETTELL_LIBC STREQUAL "musl")
-  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-libc)
   file(WRITE ${probe}.cc "int main() { return 0; }\n")
   separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe} -Wl,-t

@@ -11,25 +11,12 @@ option(NETTELL_HARDENING "Harden the programs, where the build's own flags leave
 
 string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
 set(own_compile "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
-# The build's own flags as words: each argument cut at "," and "=", less
-# the paths, whose folders' names are no choice of a packager (a build in
-# /home/snowman keeps BIND_NOW). -Wl,-z,now gives -wl, -z and now.
-separate_arguments(own_arguments NATIVE_COMMAND "${own_compile} ${CMAKE_EXE_LINKER_FLAGS}")
-string(TOLOWER "${own_arguments}" own_arguments)
-string(REGEX REPLACE "[,=]" ";" own_words "${own_arguments}")
+# The build's own flags as words (-Wl,-z,now: -wl, -z, now), less paths: a
+# folder's name is no packager's choice.
+string(TOLOWER "${own_compile} ${CMAKE_EXE_LINKER_FLAGS}" own_words)
+string(REGEX REPLACE "[ ,=]+" ";" own_words "${own_words}")
 list(FILTER own_words EXCLUDE REGEX "/")
-# own_word(VARIABLE PATTERNS): whether a word of the build's own flags is,
-# whole, one of PATTERNS, regular expressions apart by spaces.
-function(own_word variable patterns)
-  string(REPLACE " " "|" pattern "${patterns}")
-  set(${variable} OFF PARENT_SCOPE)
-  foreach(word IN LISTS own_words)
-    if(word MATCHES "^(${pattern})$")
-      set(${variable} ON PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-endfunction()
+set(own_words ";${own_words};")
 set(static_link OFF)
 if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
   set(static_link ON)
@@ -63,32 +50,29 @@ if(MSVC OR NOT NETTELL_HARDENING OR NOT (CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" 
   return()
 endif()
 
-# Each feature: name | the words of the build's own flags that decide it,
-# on or off, each a regular expression for a whole word | compile flags |
-# link flags.
-set(pie_words "-f(no-)?pie -pie -no-pie -static-pie")
+# Each feature: name | its words (a flag's word ending in one, -fno-pie, or
+# with it before a "-", decides) | compile flags | link flags.
 if(WIN32)
   # binutils 2.36's defaults, said for an older one; no stack clash on Windows.
-  set(table "ASLR|--(disable-)?dynamicbase||-Wl,--dynamicbase"
-    "DEP|--(disable-)?nxcompat||-Wl,--nxcompat")
+  set(table "ASLR|dynamicbase||-Wl,--dynamicbase" "DEP|nxcompat||-Wl,--nxcompat")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    list(APPEND table "high-entropy ASLR|--(disable-)?high-entropy-va||-Wl,--high-entropy-va")
+    list(APPEND table "high-entropy ASLR|high-entropy-va||-Wl,--high-entropy-va")
   endif()
 else()
-  set(table "RELRO|(no)?relro||-Wl,-z,relro" "BIND_NOW|now lazy||-Wl,-z,now"
-    "non-executable stack|(no)?execstack||-Wl,-z,noexecstack"
-    "stack clash protection|-f(no-)?stack-clash-protection|-fstack-clash-protection|")
+  set(table "RELRO|relro||-Wl,-z,relro" "BIND_NOW|now lazy||-Wl,-z,now"
+    "non-executable stack|execstack||-Wl,-z,noexecstack"
+    "stack clash protection|stack-clash|-fstack-clash-protection|")
   if(NOT static_link)
-    list(APPEND table "PIE|${pie_words}|-fPIE|-pie")
+    list(APPEND table "PIE|pie|-fPIE|-pie")
   endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
-    list(APPEND table "CET|-f(no-)?cf-protection|-fcf-protection=full|")
+    list(APPEND table "CET|cf-protection|-fcf-protection=full|")
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    list(APPEND table "branch protection|-mbranch-protection|-mbranch-protection=standard|")
+    list(APPEND table "branch protection|branch-protection|-mbranch-protection=standard|")
   endif()
 endif()
 list(APPEND table
-  "stack protector|-f(no-)?stack-protector.*|-fstack-protector-strong|-fstack-protector-strong")
+  "stack protector|stack-protector|-fstack-protector-strong|-fstack-protector-strong")
 # FORTIFY, where optimising, not under a sanitizer (which checks the same
 # copies), at the highest level the C library's headers take.
 if(macros MATCHES "#define _FORTIFY_SOURCE ")
@@ -101,15 +85,14 @@ else()
   nettell_macros(fortified -D_FORTIFY_SOURCE=3)
   if(fortified MATCHES "#define __(USE|MINGW)_FORTIFY_LEVEL ([1-3])")
     set(level ${CMAKE_MATCH_2})
-    list(APPEND table
-      "_FORTIFY_SOURCE=${level}|(-[du])?_fortify_source|-D_FORTIFY_SOURCE=${level}|")
+    list(APPEND table "_FORTIFY_SOURCE=${level}|_fortify_source|-D_FORTIFY_SOURCE=${level}|")
   else()
     list(APPEND not_taken "_FORTIFY_SOURCE (the C library has no fortified functions)")
   endif()
 endif()
 # The C++ library's checks of bounds and preconditions, where it is GCC's.
 if(macros MATCHES "#define __GLIBCXX__ ")
-  list(APPEND table "_GLIBCXX_ASSERTIONS|(-[du])?_glibcxx_assertions|-D_GLIBCXX_ASSERTIONS|")
+  list(APPEND table "_GLIBCXX_ASSERTIONS|_glibcxx_assertions|-D_GLIBCXX_ASSERTIONS|")
 endif()
 
 # nettell_probe(VARIABLE OPTION FLAGS): readelf OPTION of a program linked so.
@@ -128,8 +111,7 @@ endfunction()
 
 # A static program relocates itself (static-pie) where the C library has
 # start files for it (musl's rcrt1.o): a probe then asks for no loader.
-own_word(static_pie_theirs "${pie_words}")
-if(static_link AND static_pie_theirs)
+if(static_link AND own_words MATCHES ";[^;]*pie(-[^;]*)?;")
   list(APPEND theirs "PIE")
 elseif(static_link)
   string(REGEX REPLACE "(^| )-static( |$)" "\\1-static-pie\\2" static_pie
@@ -171,8 +153,8 @@ foreach(row IN LISTS table)
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
   list(GET row 1 words)
-  own_word(named "${words}")
-  if(named)
+  string(REPLACE " " "|" words "${words}")
+  if(own_words MATCHES ";[^;]*(${words})(-[^;]*)?;")
     list(APPEND theirs "${name}")
   endif()
   if(NOT "${name}" IN_LIST theirs)
