@@ -9,31 +9,33 @@
 #                              address with its own dotted text
 include(CheckCXXSourceCompiles)
 
-# Which library, from one run of the preprocessor under the build's flags.
+# Each check is a whole program that builds without a warning under any flags.
+function(nettell_check_library variable macro_test)
+  check_cxx_source_compiles("#include <stdio.h>
+#if !(${macro_test})
+#error not this library
+#endif
+int main() { return 0; }" ${variable})
+endfunction()
+
 # glibc says so in a macro. musl does not, by design: its headers are the
 # only ones on Linux with bits/alltypes.h. uClibc also defines __GLIBC__.
-set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-libc)
-file(WRITE ${probe}.cc [[#include <stdio.h>
-#if defined(__GLIBC__) && !defined(__UCLIBC__)
-libc=glibc
-#elif defined(__linux__) && defined(__has_include)
-#if __has_include(<bits/alltypes.h>)
-libc=musl
-#endif
-#endif
-]])
-separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -E ${probe}.cc OUTPUT_VARIABLE said
-  ERROR_QUIET)
-set(NETTELL_LIBC ${CMAKE_SYSTEM_NAME})
-if(said MATCHES "libc=(glibc|musl)")
-  set(NETTELL_LIBC ${CMAKE_MATCH_1})
+nettell_check_library(NETTELL_LIBC_IS_GLIBC "defined(__GLIBC__) && !defined(__UCLIBC__)")
+nettell_check_library(NETTELL_LIBC_IS_MUSL "defined(__linux__) && !defined(__GLIBC__) && \
+defined(__has_include) && __has_include(<bits/alltypes.h>)")
+if(NETTELL_LIBC_IS_GLIBC)
+  set(NETTELL_LIBC glibc)
+elseif(NETTELL_LIBC_IS_MUSL)
+  set(NETTELL_LIBC musl)
+else()
+  set(NETTELL_LIBC ${CMAKE_SYSTEM_NAME})
 endif()
 
 # musl has no call that tells its version: its loader, libc.so, beside the
 # C library the compiler links, prints it (under the emulator for another CPU).
 set(NETTELL_LIBC_VERSION "")
 if(NETTELL_LIBC STREQUAL "musl")
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/nettell-libc)
   file(WRITE ${probe}.cc "int main() { return 0; }\n")
   separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${probe}.cc -o ${probe} -Wl,-t

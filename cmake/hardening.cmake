@@ -1,26 +1,22 @@
 # SPDX-License-Identifier: MIT
 # Hardening as the distributions build programs (Debian's hardening=+all,
 # the OpenSSF guide): each feature of the table below that CMake's checks
-# find this toolchain takes, but one that the build's own flags name, on or
-# off: a packager's choice stands (-DNETTELL_HARDENING=OFF leaves all to
-# them). The tests read back what is in force. Sets NETTELL_STACK_PROTECTOR;
-# writes what it added to hardening.txt.
+# find this toolchain takes, but one the build's own flags name, on or off:
+# a packager's choice stands (-DNETTELL_HARDENING=OFF leaves all to them).
+# The tests read back what is in force. Sets NETTELL_STACK_PROTECTOR; writes
+# what it added to hardening.txt.
 include(CheckCXXSourceCompiles)
 include(CMakeCheckCompilerFlagCommonPatterns)
 option(NETTELL_HARDENING "Harden the programs, where the build's own flags leave it open" ON)
 
 string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
 set(own_compile "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
-# The build's own flags as words (-Wl,-z,now: -wl, -z, now), less paths: a
-# folder's name is no packager's choice.
+# Their words (-Wl,-z,now: -z, now), less paths: no folder is a choice.
 string(TOLOWER "${own_compile} ${CMAKE_EXE_LINKER_FLAGS}" own_words)
 string(REGEX REPLACE "[ ,=]+" ";" own_words "${own_words}")
 list(FILTER own_words EXCLUDE REGEX "/")
 set(own_words ";${own_words};")
-set(static_link OFF)
-if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
-  set(static_link ON)
-endif()
+string(REGEX MATCH "(^| )-static( |$)" static_link "${CMAKE_EXE_LINKER_FLAGS}")
 
 # The macros the compiler defines under the build's own flags and those
 # given, the C and C++ libraries' headers read.
@@ -50,8 +46,8 @@ if(MSVC OR NOT NETTELL_HARDENING OR NOT (CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" 
   return()
 endif()
 
-# Each feature: name | its words (a flag's word ending in one, -fno-pie, or
-# with it before a "-", decides) | compile flags | link flags.
+# Each feature: name | its words (a word ending in one, -fno-pie, or with it
+# before a "-" decides) | compile flags | link flags.
 if(WIN32)
   # binutils 2.36's defaults, said for an older one; no stack clash on Windows.
   set(table "ASLR|dynamicbase||-Wl,--dynamicbase" "DEP|nxcompat||-Wl,--nxcompat")
