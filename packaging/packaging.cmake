@@ -1,8 +1,27 @@
 # SPDX-License-Identifier: MIT
-# What is installed, and the package cpack makes of it: for Windows a ZIP;
-# for a static build, macOS and the BSDs the usual tree in a .tar.gz named
-# for the CPU; for Linux on glibc a .deb. Each text is made at configure time.
+# What is installed, and the packages cpack makes of it: for Windows a ZIP;
+# for a static build the static archive; for macOS and the BSDs the usual
+# tree in a .tar.gz named for the system and CPU; for Linux on glibc a .deb,
+# an RPM or both (NETTELL_SHIPS). Their names, and the RPM's release, are
+# packaging/packages.txt's, which lists what a release holds of each kind.
+# Each text is made at configure time.
 set(CPACK_PACKAGE_NAME nettell)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/packages.txt)
+file(STRINGS packaging/packages.txt kinds REGEX "^(deb|rpm|static|zip|rpm-release) ")
+foreach(kind IN LISTS kinds)
+  string(REGEX MATCH "^([a-z-]+) +([^ ]+)" kind "${kind}")
+  set(NETTELL_FILE_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
+set(NETTELL_RPM_RELEASE ${NETTELL_FILE_rpm-release})
+# nettell_file_name(VARIABLE KIND ARCH): the file's name of a package of
+# that kind, for the CPU whose name in its file is ARCH.
+function(nettell_file_name variable kind arch)
+  string(REPLACE VERSION ${PROJECT_VERSION} name "${NETTELL_FILE_${kind}}")
+  string(REPLACE RELEASE ${NETTELL_RPM_RELEASE} name "${name}")
+  string(REPLACE ARCH "${arch}" name "${name}")
+  string(REPLACE CPU "${arch}" name "${name}")
+  set(${variable} "${name}" PARENT_SCOPE)
+endfunction()
 # Debian's format requires a maintainer: an address in the reserved
 # .invalid domain says there is none.
 set(NETTELL_MAINTAINER "nettell maintainers <nobody@nettell.invalid>" CACHE STRING
@@ -44,9 +63,9 @@ if(WIN32)
   string(REGEX REPLACE "^i[3-6]86$" "x86" cpu ${CMAKE_SYSTEM_PROCESSOR})
   string(REGEX REPLACE "^(aarch64|ARM64)$" "arm64" cpu ${cpu})
   string(REGEX REPLACE "^AMD64$" "x86_64" cpu ${cpu})
-  set(NETTELL_ZIP nettell-${PROJECT_VERSION}-windows-${cpu})
+  nettell_file_name(zip zip ${cpu})
+  string(REGEX REPLACE "\\.zip$" "" CPACK_PACKAGE_FILE_NAME ${zip})
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME ${NETTELL_ZIP})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   install(TARGETS nettell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -61,7 +80,15 @@ else()
     set(CPACK_GENERATOR TGZ)
     set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/files-only.cmake)
     if(NETTELL_LIBC STREQUAL "musl")
-      set(CPACK_PACKAGE_FILE_NAME nettell-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-static)
+      # The CPU as uname -m names it, but a little-endian MIPS, which uname
+      # calls mips as it does a big-endian one: mipsel, as Debian and
+      # OpenWrt call it.
+      set(arch ${CMAKE_SYSTEM_PROCESSOR})
+      if(arch MATCHES "^mips" AND CMAKE_CXX_BYTE_ORDER STREQUAL "LITTLE_ENDIAN")
+        string(APPEND arch el)
+      endif()
+      nettell_file_name(static static ${arch})
+      string(REGEX REPLACE "\\.tar\\.gz$" "" CPACK_PACKAGE_FILE_NAME ${static})
     else()
       string(TOLOWER nettell-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}
         CPACK_PACKAGE_FILE_NAME)
@@ -88,9 +115,9 @@ else()
     set(CPACK_RPM_PACKAGE_LICENSE MIT)
     set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
     set(CPACK_PACKAGE_VENDOR nettell)
-    set(CPACK_RPM_PACKAGE_RELEASE 1)
-    set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+    set(CPACK_RPM_PACKAGE_RELEASE ${NETTELL_RPM_RELEASE})
     set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+    nettell_file_name(CPACK_RPM_FILE_NAME rpm ${CMAKE_SYSTEM_PROCESSOR})
     set(CPACK_RPM_PACKAGE_GROUP "Applications/Internet")
     set(CPACK_RPM_PACKAGE_URL "https://nettell.invalid/")
     set(CPACK_RPM_PACKAGE_SUGGESTS bash-completion)
@@ -115,7 +142,6 @@ them, in an exact, aligned layout.")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Suggested, not recommended: apt installs the package fetching nothing.
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     # Debian's name for the CPU built for: from the compiler's multiarch
     # triplet under the build's flags (-m32 makes i386-linux-gnu).
     separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
@@ -128,11 +154,15 @@ them, in an exact, aligned layout.")
       message(FATAL_ERROR "no Debian architecture for the compiler's target '${multiarch}' "
         "(dpkg-architecture, from dpkg-dev, names it)")
     endif()
+    nettell_file_name(CPACK_DEBIAN_FILE_NAME deb "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
     # dpkg-shlibdeps reads the dependencies from libc6:ARCH's data: where
-    # install-dependencies could not install it, from the tree it unpacked.
+    # install-dependencies could not install it, from the tree it unpacked,
+    # in the folder it names.
     execute_process(COMMAND dpkg-query -W -f=\${Status} libc6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
       OUTPUT_VARIABLE status ERROR_QUIET)
-    set(NETTELL_LIBC6_ROOT /var/cache/nettell/libc6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+    execute_process(COMMAND scripts/install-dependencies --unpacked ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE NETTELL_LIBC6_ROOT
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(status MATCHES "install ok installed" OR NOT EXISTS ${NETTELL_LIBC6_ROOT})
       set(NETTELL_LIBC6_ROOT "")
     endif()
@@ -153,3 +183,10 @@ endif()
 configure_file(packaging/cpack-options.cmake.in cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 include(CPack)
+
+# The packages, in BUILD/packages: cmake --build BUILD --target packages.
+# cpack installs what is built and builds nothing first (the presets skip
+# the install's dependency on every target): the program is built first.
+add_custom_target(packages
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/packaging/pack.cmake
+  DEPENDS nettell VERBATIM)

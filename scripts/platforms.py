@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The table of builds, platforms.txt, and what is made from it.
+"""The table of builds, platforms.txt, the kinds of package a release holds,
+packaging/packages.txt, and what is made from them.
 
     scripts/platforms.py list [--shipped] COLUMN...   a line a row (that ships)
     scripts/platforms.py version [-]   the version CMakeLists.txt (or standard input) gives
-    scripts/platforms.py write    writes CMakePresets.json and the builds' table
+    scripts/platforms.py write    writes CMakePresets.json and the tables in docs/
     scripts/platforms.py check    shows what is out of step, and exits 1
+    scripts/platforms.py --help   this text
+
+A table that breaks its rules ends any of them in one line, FILE:LINE: ...,
+with status 1; a command it does not know, with status 2.
 """
 
 import collections
@@ -19,6 +24,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "abi", "libc", "os", "toolchain",
            "triplet", "runs", "ships", "seconds", "packages", "description"]
 Platform = collections.namedtuple("Platform", COLUMNS)
+# A kind of package (packaging/packages.txt): its word in the ships column,
+# its file's name, what it is for, and the files it holds.
+Kind = collections.namedtuple("Kind", "name file description contents")
+KIND_WORDS = ["deb", "rpm", "static", "zip"]
 
 
 # What each column may hold: a fixed set of words, or a pattern.
@@ -27,8 +36,9 @@ WORDS = {"bits": ["32", "64"], "order": ["little", "big"], "abi": ["-", "hard", 
          "ships": ["deb", "deb,rpm", "static", "zip", "none"]}
 RUNNER = r"(native|wine|read|qemu-[a-z0-9_]+)"
 PACKAGE = r"[a-z0-9][a-z0-9.+-]*(\?|:[a-z0-9]+)?"
+# A CPU's number in decimal, with no leading zero (int() reads none), or in hex.
 PATTERNS = {"name": r"[a-z0-9][a-z0-9_-]*", "cpu": r"\w+", "arch": r"\w+",
-            "machine": r"[0-9]+|0x[0-9a-fA-F]+", "toolchain": r"-|[a-z0-9-]+",
+            "machine": r"[1-9][0-9]*|0x[0-9a-fA-F]+", "toolchain": r"-|[a-z0-9-]+",
             "triplet": r"-|[a-z0-9_.-]+", "runs": "%s(/%s)?" % (RUNNER, RUNNER),
             "seconds": r"[0-9]+", "packages": "%s(,%s)*" % (PACKAGE, PACKAGE), "description": r".+"}
 
@@ -57,14 +67,15 @@ def fault(fields):
 
 def rows(path=os.path.join(ROOT, "platforms.txt")):
     """Every row, in the table's order; "-" is None. A row that breaks its
-    columns' rules ends the program, in one line that names it."""
-    found = []
+    columns' rules, or whose package would have another row's file name,
+    ends the program, in one line that names it."""
+    found, lines = [], {}
     with open(path) as table:
         for number, line in enumerate(table, 1):
             if line.strip() and not line.startswith("#"):
                 fields = line.rstrip().split(None, len(COLUMNS) - 1)
                 wrong = fault(fields)
-                if not wrong and fields[0] in [row.name for row in found]:
+                if not wrong and fields[0] in lines:
                     wrong = "name", "%r names an earlier row too" % fields[0]
                 if wrong:
                     sys.exit("%s:%d: row %s, column %s: %s" % (path, number, fields[0], *wrong))
@@ -73,19 +84,51 @@ def rows(path=os.path.join(ROOT, "platforms.txt")):
                            seconds=int(row["seconds"]), packages=row["packages"].split(","),
                            ships=[] if row["ships"] == "none" else row["ships"].split(","))
                 found.append(Platform(**row))
+                lines[row["name"]] = number
+    # Each file a release holds is one row's: two rows that made one name
+    # would be one file in the release, and one row taken for the other.
+    owners = {}
+    for row in found:
+        for name in package_names(row):
+            if name in owners:
+                sys.exit("%s:%d: row %s, column arch: its package %s is row %s's too" % (
+                    path, lines[row.name], row.name, name, owners[name]))
+            owners[name] = row.name
     return found
 
 
-# A release's file of each kind: VERSION and ARCH stand for the version
-# and the row's arch, CPU for its cpu.
-FILES = {"deb": "nettell_VERSION_ARCH.deb", "rpm": "nettell-VERSION-1.CPU.rpm",
-         "static": "nettell-VERSION-ARCH-static.tar.gz", "zip": "nettell-VERSION-windows-ARCH.zip"}
+def kinds(path=os.path.join(ROOT, "packaging", "packages.txt")):
+    """Each kind of package that packaging/packages.txt lists, {kind: Kind}
+    in its order, and the RPM's release. A line it does not know ends the
+    program, in one line that names it."""
+    found, release, kind = {}, None, None
+    with open(path) as listing:
+        for number, line in enumerate(listing, 1):
+            words = line.split(None, 2)
+            if not words or line.startswith("#"):
+                continue
+            if words[0] == "rpm-release" and len(words) == 2:
+                release = words[1]
+            elif line.startswith("    ") and kind and len(words) == 1:
+                found[kind].contents.append(words[0])
+            elif not line[0].isspace() and len(words) == 3 and words[0] in KIND_WORDS:
+                kind = words[0]
+                found[kind] = Kind(kind, words[1], words[2].strip(), [])
+            else:
+                sys.exit("%s:%d: neither a kind (%s), a file of one, nor rpm-release" % (
+                    path, number, ", ".join(KIND_WORDS)))
+    if release is None or sorted(found) != sorted(KIND_WORDS):
+        sys.exit("%s: lists rpm-release and each kind (%s) once" % (path, ", ".join(KIND_WORDS)))
+    return found, release
 
 
-def package_names(row, release="VERSION"):
+KINDS, RPM_RELEASE = kinds()
+
+
+def package_names(row, version="VERSION"):
     """The files a release holds of the row."""
-    return [FILES[kind].replace("VERSION", release).replace("ARCH", row.arch)
-            .replace("CPU", row.cpu) for kind in row.ships]
+    return [KINDS[kind].file.replace("VERSION", version).replace("RELEASE", RPM_RELEASE)
+            .replace("ARCH", row.arch).replace("CPU", row.cpu) for kind in row.ships]
 
 
 # What the builds of this machine's CPU made otherwise add to "base", which
@@ -170,20 +213,44 @@ def building_table(table):
     return lines
 
 
+def release_listing():
+    """What a release holds, as docs/releasing.md shows it: each kind's file
+    and the files in it, where it installs them or under its top folder."""
+    lines = ["```text"]
+    for kind in KINDS.values():
+        name = kind.file.replace("RELEASE", RPM_RELEASE)
+        lines.append("%s (%s)" % (name, kind.description))
+        top = "/usr/" if kind.name in ("deb", "rpm") else re.sub(r"\.(tar\.gz|zip)$", "/", name)
+        lines += ["    " + top + path for path in kind.contents]
+    return lines + ["nettell-VERSION.tar.gz (the sources of the commit)",
+                    "SHA256SUMS (sha256sum --check --strict SHA256SUMS checks the rest)", "```"]
+
+
+# Each file with a block written from the tables: the line that opens it,
+# and what it holds. The block ends at the line "<!-- end -->".
+BLOCKS = {"docs/building.md": ("<!-- from platforms.txt: scripts/platforms.py write -->", building_table),
+          "docs/releasing.md": ("<!-- from packaging/packages.txt: scripts/platforms.py write -->",
+                                lambda table: release_listing())}
+
+
 def generated(table):
     """{path from the root: the content it must have}."""
-    begin, end = "<!-- from platforms.txt: scripts/platforms.py write -->\n", "<!-- end -->"
-    with open(os.path.join(ROOT, "docs/building.md")) as f:
-        text = f.read()
-    block = re.compile(re.escape(begin) + r".*?(?=%s)" % re.escape(end), re.S)
-    if len(block.findall(text)) != 1:
-        raise ValueError("docs/building.md holds no single block made from platforms.txt")
-    lines = "".join(line + "\n" for line in building_table(table))
-    return {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n",
-            "docs/building.md": block.sub(lambda m: begin + lines, text)}
+    written = {"CMakePresets.json": json.dumps(presets(table), indent=2) + "\n"}
+    for path, (begin, lines) in BLOCKS.items():
+        with open(os.path.join(ROOT, path)) as f:
+            text = f.read()
+        block = re.compile(re.escape(begin + "\n") + r".*?(?=^<!-- end -->$)", re.S | re.M)
+        if len(block.findall(text)) != 1:
+            sys.exit("%s: no single block that opens with %s and ends with <!-- end -->" % (path, begin))
+        content = "".join(line + "\n" for line in lines(table))
+        written[path] = block.sub(lambda m: begin + "\n" + content, text)
+    return written
 
 
 def main(argv):
+    if argv[1:] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        return 0
     if argv[1:2] == ["list"]:
         shipped = argv[2:3] == ["--shipped"]
         columns = argv[2 + shipped:]
@@ -195,11 +262,12 @@ def main(argv):
                 print(" ".join(",".join(v) or "none" if isinstance(v, list)
                                else "-" if v is None else str(v) for v in values))
         return 0
-    if argv[1:2] == ["version"] and len(argv) <= 3:
+    if argv[1:2] == ["version"] and len(argv) <= 3 and argv[2:] in ([], ["-"]):
         print(version(sys.stdin.read() if argv[2:] == ["-"] else None))
         return 0
     if argv[1:] not in (["write"], ["check"]):
-        print(__doc__.strip(), file=sys.stderr)
+        said = " ".join(argv[1:]) or "given"
+        print("platforms.py: no command %s (scripts/platforms.py --help)" % said, file=sys.stderr)
         return 2
     stale = []
     for path, content in generated(rows()).items():
@@ -211,9 +279,10 @@ def main(argv):
         elif current != content:
             stale.append(path)
             sys.stdout.writelines(difflib.unified_diff(current.splitlines(True),
-                                  content.splitlines(True), path, path + " from platforms.txt"))
+                                  content.splitlines(True), path, path + " from the tables"))
     if stale:
-        print("out of step with platforms.txt (scripts/platforms.py write): %s" % ", ".join(stale))
+        print("out of step with platforms.txt and packaging/packages.txt (scripts/platforms.py write): %s"
+              % ", ".join(stale))
     return 1 if stale else 0
 
 

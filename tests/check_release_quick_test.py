@@ -8,6 +8,7 @@ Each row passes a good fixture and refuses a damaged one with the check's
 own words, so a check that goes blind, or refuses what is good, fails here.
 """
 
+import hashlib
 import importlib.machinery
 import importlib.util
 import os
@@ -134,6 +135,54 @@ class Checks(unittest.TestCase):
                 else:
                     self.assertFault(said, checker.check_sources, "nettell-1.0.0.tar.gz")
 
+    def test_the_source_archive(self):
+        # The archive is the commit asked for, as git archive of it packed
+        # by gzip -9n makes it: (what, the archive, the FAIL line's words).
+        repo = tempfile.mkdtemp(dir=self.work)
+
+        def git(*arguments):
+            return subprocess.run(["git", "-C", repo, "-c", "user.name=test", "-c", "user.email=test@nettell.invalid"]
+                                  + list(arguments), capture_output=True, check=True).stdout
+
+        def archive(treeish, level="-9n"):
+            made = git("-c", "tar.umask=0022", "archive", "--format=tar", "--prefix=nettell-1.0.0/", treeish)
+            return subprocess.run(["gzip", level], input=made, capture_output=True, check=True).stdout
+
+        git("init", "-q")
+        for number, path in enumerate(checker.NEEDED):
+            os.makedirs(os.path.dirname(os.path.join(repo, path)) or repo, exist_ok=True)
+            with open(os.path.join(repo, path), "w") as f:
+                f.write("%d\n" % number)
+            git("add", path)
+            git("commit", "-q", "-m", path)
+        head = git("rev-parse", "HEAD").decode().strip()
+        rows = [("as git archive makes it", lambda: archive("HEAD"), None),
+                ("of a tree, which names no commit", lambda: archive("HEAD^{tree}"), "names no commit"),
+                ("of another commit", lambda: archive("HEAD~1"), "names commit %s, not %s" % (
+                    git("rev-parse", "HEAD~1").decode()[:12], head[:12])),
+                ("packed by gzip -1", lambda: archive("HEAD", "-1n"), "not the bytes that git archive")]
+        os.environ["NETTELL_SOURCE_REPO"], checker.COMMIT = repo, "HEAD"
+        for what, made, said in rows:
+            with self.subTest(what):
+                self.folder({"nettell-1.0.0.tar.gz": made()})
+                if said is None:
+                    checker.check_sources("nettell-1.0.0.tar.gz")
+                else:
+                    self.assertFault(said, checker.check_sources, "nettell-1.0.0.tar.gz")
+
+    def test_no_repository_to_ask(self):
+        elsewhere = tempfile.mkdtemp(dir=self.work)
+        kept = checker.SCRIPT_REPO, os.environ.pop("NETTELL_SOURCE_REPO", None), os.getcwd()
+        try:
+            checker.SCRIPT_REPO = elsewhere
+            os.chdir(elsewhere)
+            self.assertFault("no repository to read the commit from", checker.repository)
+        finally:
+            checker.SCRIPT_REPO = kept[0]
+            os.chdir(kept[2])
+            if kept[1] is not None:
+                os.environ["NETTELL_SOURCE_REPO"] = kept[1]
+
     def test_a_folder_that_is_no_release(self):
         # Refused before anything is read or built: (what, its files, the FAIL line's end).
         sums = {"SHA256SUMS": b""}
@@ -142,24 +191,37 @@ class Checks(unittest.TestCase):
                  "no single source archive"),
                 ("a file no release holds", dict(sums, **{"nettell-1.0.0.tar.gz": b"", "notes.txt": b""}),
                  "a release holds ['SHA256SUMS', ")]
+        # A source archive that no tool can read fails in its FAIL line too,
+        # named by what refused it; the folder otherwise as a release's.
+        junk = {name: b"" for name in self.shipped()}
+        junk["nettell-1.0.0.tar.gz"] = b"not an archive"
+        junk["SHA256SUMS"] = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
+                                     for name, data in sorted(junk.items())).encode()
+        rows.append(("a source archive that is no archive", junk, "nettell-1.0.0.tar.gz: ReadError: "))
         for what, files, said in rows:
             with self.subTest(what):
                 dist = self.folder(files)
                 result = subprocess.run([loader.path, dist], capture_output=True, text=True)
-                self.assertEqual((1, ""), (result.returncode, result.stdout))
-                self.assertRegex(result.stderr, r"^check-release: FAIL: %s: [^\n]*%s" % (
-                    re.escape(dist), re.escape(said)))
+                self.assertEqual(1, result.returncode)
+                self.assertNotIn("FAIL", result.stdout)
+                self.assertEqual(1, len(result.stderr.splitlines()), result.stderr)
+                self.assertRegex(result.stderr, r"^check-release: FAIL: [^\n]*%s" % re.escape(said))
+
+    def shipped(self):
+        return [name for row in checker.platforms.rows() for name in checker.platforms.package_names(row, "1.0.0")]
 
     def test_a_package_built_again(self):
         rows = [("the same bytes", b"package", None),
+                ("not built at all", None, "the sources build no such package"),
                 ("the same length, other bytes", b"packagf", "differs"),
                 ("longer", b"package!", "diffoscope says:")]
         for what, again, said in rows:
             with self.subTest(what):
                 self.folder({"nettell_1.0.0_amd64.deb": b"package"})
                 rebuilt = tempfile.mkdtemp(dir=self.work)
-                with open(os.path.join(rebuilt, "nettell_1.0.0_amd64.deb"), "wb") as f:
-                    f.write(again)
+                if again is not None:
+                    with open(os.path.join(rebuilt, "nettell_1.0.0_amd64.deb"), "wb") as f:
+                        f.write(again)
                 if said is None:
                     checker.check_rebuilt("nettell_1.0.0_amd64.deb", rebuilt)
                 else:

@@ -6,8 +6,7 @@
 #   given (a check made blind by a flag): it names the log that says why;
 # - a build whose runner (Wine, QEMU) is misnamed, missing or does not run
 #   programs.
-# And it hardens what the build's own flags leave open, whatever the names
-# of the folders those flags name.
+# What it hardens, hardening_test.py tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -51,20 +50,4 @@ if [ "$(id -u)" -eq 0 ]; then
     'mount --bind "$0" "$(command -v qemu-aarch64-static)" && exec cmake --preset arm64 -B "$1"' \
     "$work/not-a-program" "$build"
 fi
-# A folder's name in the flags is no packager's choice; -z lazy and
-# -fno-stack-protector are.
-rm -rf "$build"
-cmake -S . -B "$build" -DBUILD_TESTING=OFF -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,lazy \
-  -DCMAKE_CXX_FLAGS="-I$work/snow-pie/relro -Wno-unknown-pragmas -fno-stack-protector" >"$work/out" 2>&1 ||
-  { cat "$work/out"; exit 1; }
-hardened=";$(sed -n 's/^hardened: //p' "$build/hardening.txt");"
-wrong=0
-for feature in RELRO PIE "non-executable stack" "not BIND_NOW" "not stack protector"; do
-  case $feature in
-    not\ *) [[ $hardened != *";${feature#not };"* ]] ;;
-    *) [[ $hardened == *";$feature;"* ]] ;;
-  esac || { echo "FAIL: hardening beside a path with its words: $feature ($hardened)"; wrong=1; }
-done
-[ $wrong -eq 1 ] || echo "hardening beside a path with its words, and two features turned off: as asked"
-failures=$((failures + wrong))
 exit "$failures"

@@ -14,6 +14,7 @@ reader does not know is an error, never a guess.
 import collections
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -122,43 +123,112 @@ def read(path):
 
 
 def version_strings(path):
-    """The strings of a Windows program's version resource, {name: value},
-    from the resource's data (UTF-16) as llvm-readobj dumps it."""
+    """The strings of a Windows program's version resource, {name: value}:
+    the VS_VERSIONINFO structure, from the data llvm-readobj dumps of it,
+    walked as Windows reads it (each entry its length, its value's length
+    and type, its key, then its value and its children, each on a 32-bit
+    boundary); the String entries of its StringFileInfo, at any depth."""
     dump = readobj(path, ["--coff-resources"]).partition("Type: VERSIONINFO")[2]
-    words = re.findall(r"^ +[0-9A-F]{4}: ((?:[0-9A-F]+ )*[0-9A-F]+) +\|", dump, re.M)
-    text = bytes.fromhex("".join(words).replace(" ", "")).decode("utf-16-le", errors="replace")
-    return dict(re.findall(r"(\w+)\0+([^\0]+)", text))
+    data = bytes.fromhex("".join(re.findall(r"^ +[0-9A-F]{4}: ((?:[0-9A-F]+ )*[0-9A-F]+) +\|", dump, re.M))
+                         .replace(" ", ""))
+    strings = {}
+
+    def walk(at, end, depth):
+        while at + 6 <= end:
+            length, value_length, text = struct.unpack_from("<HHH", data, at)
+            if length < 6 or at + length > end:
+                return
+            key_end = at + 6
+            while data[key_end:key_end + 2] not in (b"\0\0", b""):
+                key_end += 2
+            key = data[at + 6:key_end].decode("utf-16-le", errors="replace")
+            value_at = (key_end + 2 + 3) & ~3
+            value = data[value_at:value_at + value_length * (2 if text else 1)]
+            if depth == 3 and text:
+                strings[key] = value.decode("utf-16-le", errors="replace").rstrip("\0")
+            walk((value_at + len(value) + 3) & ~3, at + length, depth + 1)
+            at = (at + length + 3) & ~3
+
+    walk(0, len(data), 0)
+    return strings
 
 
 def is_static(program):
     return program.format == "elf" and not program.interpreter and not program.needed
 
 
-# What a hardened program shows, by format: what it lacks where the test
-# over the reading fails. A static ELF program relocates itself
-# (static-pie); it has its own stack protector, which no table lists.
+# What a hardened program shows, by format: each feature as the configure
+# step names it (hardening.txt), what the program lacks where the test over
+# the reading fails. A static ELF program relocates itself (static-pie); it
+# has its own stack protector, which no table lists.
 POLICY = {
     "elf": [
-        ("not position-independent", lambda p: p.kind == "SharedObject" and "PIE" in p.flags),
-        ("no RELRO segment", lambda p: "PT_GNU_RELRO" in p.segments),
-        ("bound lazily (no BIND_NOW)", lambda p: bool({"BIND_NOW", "NOW"} & p.flags)),
-        ("an executable stack", lambda p: "PF_X" not in p.segments.get("PT_GNU_STACK", {"PF_X"})),
-        ("no stack protector (__stack_chk_fail not imported)",
+        ("PIE", "not position-independent", lambda p: p.kind == "SharedObject" and "PIE" in p.flags),
+        ("RELRO", "no RELRO segment", lambda p: "PT_GNU_RELRO" in p.segments),
+        ("BIND_NOW", "bound lazily (no BIND_NOW)", lambda p: bool({"BIND_NOW", "NOW"} & p.flags)),
+        ("non-executable stack", "an executable stack",
+         lambda p: "PF_X" not in p.segments.get("PT_GNU_STACK", {"PF_X"})),
+        ("stack protector", "no stack protector (__stack_chk_fail not imported)",
          lambda p: is_static(p) or "__stack_chk_fail" in p.undefined),
     ],
     "coff": [
-        ("no DYNAMIC_BASE (ASLR)", lambda p: "DYNAMIC_BASE" in p.flags),
-        ("no relocations, which ASLR needs to move it", lambda p: p.relocations),
-        ("no NX_COMPAT (DEP)", lambda p: "NX_COMPAT" in p.flags),
-        ("no HIGH_ENTROPY_VA (64-bit ASLR)",
+        ("ASLR", "no DYNAMIC_BASE (ASLR)", lambda p: "DYNAMIC_BASE" in p.flags),
+        ("ASLR", "no relocations, which ASLR needs to move it", lambda p: p.relocations),
+        ("DEP", "no NX_COMPAT (DEP)", lambda p: "NX_COMPAT" in p.flags),
+        ("high-entropy ASLR", "no HIGH_ENTROPY_VA (64-bit ASLR)",
          lambda p: p.bits == 32 or "HIGH_ENTROPY_VA" in p.flags),
     ],
-    "mach-o": [("not position-independent (no MH_PIE)", lambda p: "MH_PIE" in p.flags)],
+    "mach-o": [("PIE", "not position-independent (no MH_PIE)", lambda p: "MH_PIE" in p.flags)],
 }
+# The configure step's names that are another's here: a static program's
+# position independence.
+SAME_AS = {"static-pie": "PIE"}
 
 
-def hardening_faults(program):
-    return [fault for fault, holds in POLICY[program.format] if not holds(program)]
+def shown_features(program):
+    """The features a program of its format shows, as POLICY names them."""
+    return {feature for feature, _, _ in POLICY[program.format]}
+
+
+def hardening_faults(program, on=None, off=()):
+    """What the program lacks of the features ON (where None, every one its
+    format shows), and what it shows of those OFF, which the build's own
+    flags turned off."""
+    on = shown_features(program) if on is None else {SAME_AS.get(f, f) for f in on}
+    off = {SAME_AS.get(f, f) for f in off}
+    faults = [fault for feature, fault, holds in POLICY[program.format]
+              if feature in on and not holds(program)]
+    faults += ["%s, which the build's own flags turned off" % feature for feature, _, holds
+               in POLICY[program.format] if feature in off and holds(program)]
+    return faults
+
+
+def configured_hardening(build):
+    """What the configure step of the build in the folder BUILD found, as it
+    wrote it in hardening.txt: {"hardened", "theirs", "theirs off", "compiled
+    only", "not taken": [feature, ...]}; None where it wrote nothing (the
+    toolchain's own defaults, or hardening left to the build's own flags)."""
+    path = os.path.join(build, "hardening.txt")
+    if not os.path.isfile(path):
+        return None
+    with open(path) as f:
+        lines = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+    return {key: [name for name in lines.get(key, "").strip().split(";") if name]
+            for key in ["hardened", "theirs", "theirs off", "compiled only", "not taken"]}
+
+
+def unaccounted(program, found):
+    """The features the program's format shows that the configure step
+    found neither in force, nor turned off, nor not taken: a step that
+    forgot one."""
+    said = {SAME_AS.get(f, f) for key in ["hardened", "theirs", "theirs off", "not taken"] for f in found[key]}
+    return sorted(shown_features(program) - said)
+
+
+def in_force(found):
+    """The features a build's configure step found in force, and those its
+    flags turned off: (on, off) for hardening_faults."""
+    return found["hardened"] + found["theirs"], found["theirs off"]
 
 
 def rows_of(program, rows):

@@ -191,7 +191,46 @@ class Reader(unittest.TestCase):
                 program, row = executable.read(self.fixture(compiler)), rows[name]
                 self.assertEqual((row.machine, row.bits, row.order, row.abi),
                                  (program.machine, program.bits, program.order, program.abi))
-                self.assertIn(row, executable.rows_of(program, rows.values()))
+                # Its row, and only rows of its CPU, word size, byte order
+                # and ABI: armel's program is never armhf's.
+                found = executable.rows_of(program, rows.values())
+                self.assertIn(row, found)
+                self.assertEqual({(row.os, row.machine, row.bits, row.order, row.abi)},
+                                 {(r.os, r.machine, r.bits, r.order, r.abi) for r in found})
+
+    def test_hardening_as_the_configure_step_found(self):
+        """Only the features in force are asked of a program, and those the
+        build's own flags turned off must not be there; a static program's
+        static-pie is its PIE."""
+        lazy = self.fixture("x86-64bound lazily")
+        hardened = self.fixture("x86-64hardened")
+        # (what, the program, the features in force, those turned off, the faults)
+        rows = [("every feature in force", hardened, None, [], []),
+                ("lazily bound, BIND_NOW in force", lazy, None, [], [LAZY]),
+                ("lazily bound, BIND_NOW not asked", lazy, ["PIE", "RELRO"], [], []),
+                ("lazily bound, as the flags asked", lazy, [], ["BIND_NOW"], []),
+                ("bound now, where the flags turned it off", hardened, [], ["BIND_NOW"],
+                 ["BIND_NOW, which the build's own flags turned off"]),
+                ("static-pie in force", self.fixture("x86-64static-pie"), ["static-pie"], [], []),
+                ("static, static-pie in force", self.fixture("x86-64static"), ["static-pie"], [], [PIC])]
+        for what, path, on, off, faults in rows:
+            with self.subTest(what):
+                self.assertEqual(faults, executable.hardening_faults(executable.read(path), on, off))
+
+    def test_what_the_configure_step_found(self):
+        """hardening.txt read back; a feature the step named nowhere is
+        found out."""
+        work = tempfile.mkdtemp(dir=self.work)
+        with open(os.path.join(work, "hardening.txt"), "w") as f:
+            f.write("hardened: RELRO;PIE\ntheirs: BIND_NOW\ntheirs off: stack protector\ncompiled only: CET\n"
+                    "not taken: non-executable stack\n")
+        found = executable.configured_hardening(work)
+        self.assertEqual((["RELRO", "PIE", "BIND_NOW"], ["stack protector"]), executable.in_force(found))
+        program = executable.read(self.fixture("x86-64hardened"))
+        self.assertEqual([], executable.unaccounted(program, found))
+        found["not taken"] = []
+        self.assertEqual(["non-executable stack"], executable.unaccounted(program, found))
+        self.assertIsNone(executable.configured_hardening(os.path.join(work, "nowhere")))
 
     def test_pe(self):
         for kind, _, _, unbuilt in PE_COMPILERS:

@@ -16,6 +16,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/bin"
 cp "$root/scripts/install-dependencies" "$root/scripts/platforms.py" "$work/tree/scripts/"
 ln -s "$root/cmake" "$work/tree/cmake"  # the toolchain files the table names
+ln -s "$root/packaging" "$work/tree/packaging"  # the kinds of package it ships
 cat >"$work/tree/platforms.txt" <<'TABLE'
 # name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description
 here x86_64 amd64 62 64 little - glibc linux - - native deb 1 g++,lintian this machine

@@ -1,18 +1,23 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The package a build makes, checked in full where it is made: cpack makes
-it in BUILD/packages (a release takes it from there, these very bytes), and
-it must be the one file a row of platforms.txt ships, built for that row,
-holding exactly what the install rules install (and those the files of its
-kind, as docs/releasing.md lists them), each owned by root, mode
-0755 (the program and folders) or 0644, no set-id bit, no link; its program
-hardened, its manual naming the version; a Debian package's fields, with
-Depends as dpkg-shlibdeps derives it from the program, and lintian with no
-error or warning; a ZIP's version resource. Then its program runs, under
-NETTELL_EMULATOR where that is set (not with NETTELL_READ_ONLY=1), and must
-answer localhost as the built program does, and /? with the version.
+"""The packages a build made, checked in full where they are made: the
+packages target makes them in BUILD/packages (a release takes them from
+there, these very bytes; this check only reads them). They must be the
+files a row of platforms.txt ships, built for that row, each holding
+exactly what packaging/packages.txt lists for its kind, which the install
+rules install, each owned by root, mode 0755 (the program and folders) or
+0644, no set-id bit, no link; its program hardened as the build's configure
+step found (hardening.txt), its manual naming the version; a Debian
+package's fields, with Depends as dpkg-shlibdeps derives it from the
+program, and lintian with no error or warning; an RPM's fields and
+requirements as rpm derives them, and rpmlint; a ZIP's version resource.
+Then its program runs, under NETTELL_EMULATOR where that is set (not with
+NETTELL_READ_ONLY=1), and must answer localhost as the built program does,
+and /? with the version. Prints a line a step; at the first fault, one
+line "FAIL: ...", status 1.
 
     package_check.py BUILD
+    package_check.py --help
 
 NETTELL_LIBC6_ROOT names the unpacked C library of the CPU whose data
 gives a Debian package its dependencies, where it is not installed.
@@ -23,7 +28,6 @@ import gzip
 import io
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
@@ -41,6 +45,10 @@ import platforms  # noqa: E402
 LOCALHOST = re.compile(rb"\r\r\nlocalhost -> 127\.0\.0\.1 [^\n]*\(\d+ address(es)?\)\r\r\n")
 STATUS = rb"[^\r\n]+\r\r\nStatus: [^\r\n]+\r\r\n"
 POSIX_STATUS = rb"nettell %s sockets 1\.1 on the (GNU C Library|musl libc) [0-9.]+\r\r\nStatus: [^\r\n]+\r\r\n"
+# How the README's Hardening section names each kind of package, in its
+# list of what a release's packages lack.
+KIND_PHRASES = {"deb": "every Debian package", "rpm": "every RPM", "static": "every static archive",
+                "zip": "every ZIP"}
 
 
 class Fault(Exception):
@@ -82,7 +90,7 @@ def check_members(members, expected, program):
     where one is recorded."""
     files = {m.path for m in members if m.kind == "file"}
     extra, missing = sorted(files - set(expected)), sorted(set(expected) - files)
-    check(not extra and not missing, "holds files %s that the install rules do not install, "
+    check(not extra and not missing, "holds files %s that packaging/packages.txt does not list, "
           "and lacks %s" % (extra, missing))
     parents = {"", "."}
     for path in expected:
@@ -101,20 +109,46 @@ def check_members(members, expected, program):
                   "%s is owned by %s:%s (%s:%s), not root" % (m.path, uid, gid, uname, gname))
 
 
-def check_program_file(path, row, static=None):
+def described(row):
+    """A row's programs, in words: CPU, word size, byte order and float ABI."""
+    return "%d-bit %s-endian %s%s" % (row.bits, row.order, row.cpu, row.abi and " (%s float)" % row.abi or "")
+
+
+def check_program_file(path, row, static=None, hardening=None):
     """The program is built for the row's CPU, word size, byte order and
-    ABI, is hardened, and static (True or False) as asked."""
+    ABI; static (True or False) as asked; and hardened as the configure step
+    found (HARDENING, as executable.configured_hardening reads it; every
+    feature its format shows, where None)."""
     name, program = os.path.basename(path), executable.read(path)
     if row not in executable.rows_of(program, [row]):
-        cpus = [r.cpu for r in executable.rows_of(program, platforms.rows())]
-        raise Fault("%s is a %d-bit %s program, not a %d-bit %s one" % (
-            name, program.bits, cpus[0] if cpus else hex(program.machine), row.bits, row.cpu))
+        rows = executable.rows_of(program, platforms.rows())
+        check(False, "%s is a %s program, not a %s one" % (
+            name, described(rows[0]) if rows else "%d-bit %s-endian CPU %#x" % (
+                program.bits, program.order, program.machine), described(row)))
     if static is not None:
         check(executable.is_static(program) == static, name + (
             " asks for a loader: not a static program" if static
             else " is static: not linked to the C library"))
-    faults = executable.hardening_faults(program)
+    on, off = executable.in_force(hardening) if hardening else (None, ())
+    faults = executable.hardening_faults(program, on, off)
     check(not faults, "%s is not hardened: %s" % (name, "; ".join(faults)))
+    if hardening:
+        forgotten = executable.unaccounted(program, hardening)
+        check(not forgotten, "%s: the configure step said nothing of %s" % (name, ", ".join(forgotten)))
+
+
+def check_lacks_are_said(row, hardening, names, readme=os.path.join(ROOT, "README.md")):
+    """What a shipped row's toolchain does not take, its package lacks: the
+    README's Hardening section says so, on a line that names the feature and
+    the package (or every package of its kind)."""
+    with open(readme) as f:
+        section = f.read().partition("\n## Hardening\n")[2].partition("\n## ")[0]
+    for feature in hardening["not taken"]:
+        for kind, name in zip(row.ships, names):
+            said = [line for line in section.splitlines() if feature in line
+                    and (name in line or KIND_PHRASES[kind] in line)]
+            check(said, "%s lacks %s (its toolchain does not take it), which the README's Hardening "
+                  "section does not say" % (name, feature))
 
 
 def check_program(command, version, posix, built=None):
@@ -157,10 +191,15 @@ def lintian(deb):
 def manual_names(path, text):
     opened = gzip.open if path.endswith(".gz") else open
     with opened(path, "rb") as manual:
-        check(text in manual.read(), "the manual does not name %r" % text)
+        check(text in manual.read(), "the manual does not name %r" % text.decode())
 
 
-def check_deb(path, row, version, expected, work):
+def unix_manual(version):
+    """What a Unix manual's footer holds: the version."""
+    return b"\n.Os nettell %s\n" % version.encode()
+
+
+def check_deb(path, row, version, expected, work, hardening=None):
     """{member: mode} checks, then the control fields and dependencies."""
     with tarfile.open(fileobj=io.BytesIO(tool(["dpkg-deb", "--fsys-tarfile", path]))) as tar:
         check_members(tar_members(tar, "./"), expected, "usr/bin/nettell")
@@ -175,11 +214,11 @@ def check_deb(path, row, version, expected, work):
           "Suggests %r, Recommends %r" % (fields["Suggests"], fields["Recommends"]))
     tool(["dpkg-deb", "-x", path, work])
     program = os.path.join(work, "usr/bin/nettell")
-    check_program_file(program, row, static=False)
+    check_program_file(program, row, False, hardening)
     needs = shlibdeps(program, row.arch, os.environ.get("NETTELL_LIBC6_ROOT"))
     check(fields["Depends"] == needs, "Depends: %s, where dpkg-shlibdeps finds the program needs %s" % (
         fields["Depends"], needs))
-    manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), b"\n.Os nettell %s\n" % version.encode())
+    manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), unix_manual(version))
     lintian(path)
     return program
 
@@ -188,7 +227,16 @@ def rpm_query(path, form):
     return tool(["rpm", "-qp", "--qf", form, path]).decode()
 
 
-def check_rpm(path, row, version, expected, work):
+def oldest_glibc(requires):
+    """The newest glibc version of the program's requirements, GLIBC_2.34
+    and the like: the oldest glibc it runs on."""
+    versions = [tuple(map(int, v.split("."))) for v in re.findall(r"\(GLIBC_([0-9.]+)\)", " ".join(requires))]
+    check(versions, "its program asks no versioned glibc symbol (no GLIBC_ requirement): %s"
+          % " ".join(sorted(requires)))
+    return ".".join(map(str, max(versions)))
+
+
+def check_rpm(path, row, version, expected, work, hardening=None, readme=os.path.join(ROOT, "README.md")):
     """Its members, each flagged, then its fields and its requirements:
     those that rpm's own generator finds in the program, and no others."""
     members, flags = [], {}
@@ -201,22 +249,22 @@ def check_rpm(path, row, version, expected, work):
     check_members(members, expected, "usr/bin/nettell")
     check("l" in flags["usr/share/licenses/nettell/LICENSE"], "the licence is not marked as one")
     fields = rpm_query(path, "%{NAME} %{VERSION} %{RELEASE} %{ARCH}")
-    check(fields == "nettell %s 1 %s" % (version, row.cpu), "fields %s" % fields)
+    check(fields == "nettell %s %s %s" % (version, platforms.RPM_RELEASE, row.cpu), "fields %s" % fields)
     with open(path, "rb") as rpm, tarfile.open(fileobj=io.BytesIO(tool(["rpm2archive", "-"], stdin=rpm))) as tar:
         tar.extractall(work)
     program = os.path.join(work, "usr/bin/nettell")
-    check_program_file(program, row, static=False)
+    check_program_file(program, row, False, hardening)
     requires = {r for r in rpm_query(path, "[%{REQUIRES}\n]").split("\n") if r and not r.startswith("rpmlib(")}
     found = set(tool(["/usr/lib/rpm/elfdeps", "--requires"], input=program.encode() + b"\n").decode().split())
     check(requires == found, "Requires %s, where rpm's generator finds the program needs %s" % (
         sorted(requires), sorted(found)))
     # The oldest C library it runs on, as the README states it.
-    oldest = max((tuple(map(int, v.split("."))) for v in re.findall(r"\(GLIBC_([0-9.]+)\)", " ".join(found))))
-    with open(os.path.join(ROOT, "README.md")) as readme:
-        stated = re.search(r"An RPM needs glibc ([0-9.]+) or later", readme.read())
-    check(stated and stated.group(1) == ".".join(map(str, oldest)), "the program needs glibc %s, where the "
-          "README says %s" % (".".join(map(str, oldest)), stated and stated.group(1)))
-    manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), b"\n.Os nettell %s\n" % version.encode())
+    oldest = oldest_glibc(found)
+    with open(readme) as f:
+        stated = re.search(r"An RPM needs glibc ([0-9.]+) or later", f.read())
+    check(stated and stated.group(1) == oldest, "the program needs glibc %s, where the README says %s" % (
+        oldest, stated and stated.group(1)))
+    manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), unix_manual(version))
     said = subprocess.run(["rpmlint", "-c", os.path.join(ROOT, "packaging", "rpmlint.toml"), path],
                           capture_output=True, text=True, timeout=600)
     check(said.returncode == 0, "rpmlint: %s" % (said.stdout + said.stderr).strip())
@@ -235,7 +283,7 @@ def check_rpm_installs(path, version, work, answers):
     # database does not know; the CPU may be another.
     tool(rpm + ["-i", "--nodeps", "--ignorearch", path])
     known = tool(rpm + ["-q", "nettell"]).decode()
-    check(known.startswith("nettell-%s-1." % version), "rpm -q says %r" % known)
+    check(known.startswith("nettell-%s-%s." % (version, platforms.RPM_RELEASE)), "rpm -q says %r" % known)
     answers(os.path.join(root, "usr/bin/nettell"))
     files = rpm_query(path, "[%{FILENAMES}\n]").split()
     tool(rpm + ["-e", "nettell"])
@@ -243,7 +291,7 @@ def check_rpm_installs(path, version, work, answers):
     check(not left, "rpm -e left %s" % left)
 
 
-def check_archive(path, row, version, expected, work):
+def check_archive(path, row, version, expected, work, hardening=None):
     program = expected[0]
     if path.endswith(".zip"):
         with zipfile.ZipFile(path) as archive:
@@ -258,27 +306,14 @@ def check_archive(path, row, version, expected, work):
         with tarfile.open(path) as tar:
             check_members(tar_members(tar), expected, program)
             tar.extractall(work)
-        manual_names(os.path.join(work, expected[-1]), b"\n.Os nettell %s\n" % version.encode())
-    check_program_file(os.path.join(work, program), row, static=True if row.libc == "musl" else None)
+        manual_names(os.path.join(work, expected[-1]), unix_manual(version))
+    check_program_file(os.path.join(work, program), row, True if row.libc == "musl" else None, hardening)
     return os.path.join(work, program)
 
 
-# What a package of each kind holds, under its install prefix (/usr for a
-# .deb, the top folder of an archive): the program first, the manual last.
-CONTENTS = {
-    "deb": ["bin/nettell", "share/bash-completion/completions/nettell", "share/doc/nettell/changelog.gz",
-            "share/doc/nettell/copyright", "share/man/man1/nettell.1.gz"],
-    "static": ["bin/nettell", "share/bash-completion/completions/nettell", "share/doc/nettell/LICENSE",
-               "share/man/man1/nettell.1.gz"],
-    "rpm": ["bin/nettell", "share/bash-completion/completions/nettell", "share/licenses/nettell/LICENSE",
-            "share/man/man1/nettell.1.gz"],
-    "zip": ["nettell.exe", "LICENSE.txt", "README.txt", "nettell.txt"],
-}
-
-
 def installed(build, work, kind):
-    """The install rules install the kind's files and no other, the
-    package's contents."""
+    """The files the install rules install for the kind, which must be
+    those packaging/packages.txt lists for it; under the install prefix."""
     stage = os.path.join(work, "stage-" + kind)
     # A .deb's and an RPM's files of their own beside the program's.
     for component in ["Unspecified", kind] if kind in ("deb", "rpm") else [None]:
@@ -286,31 +321,30 @@ def installed(build, work, kind):
             ["--component", component] if component else []), env=dict(os.environ, DESTDIR=stage))
     paths = sorted(os.path.relpath(os.path.join(folder, name), stage)
                    for folder, _, names in os.walk(stage) for name in names)
-    check(paths == sorted(CONTENTS[kind]), "the install rules install %s, not %s" % (paths, CONTENTS[kind]))
-    return CONTENTS[kind]
+    listed = platforms.KINDS[kind].contents
+    check(paths == sorted(listed), "the install rules install %s, where packaging/packages.txt lists %s"
+          % (paths, listed))
+    return listed
 
 
-def package(build, work):
-    """cpack's one package, in BUILD/packages; as root owns every file,
-    under fakeroot for anyone else."""
+def made_packages(build):
+    """The packages the packages target made, in BUILD/packages."""
     packages = os.path.join(build, "packages")
-    shutil.rmtree(packages, ignore_errors=True)
-    as_root = [] if os.getuid() == 0 else ["fakeroot"]
-    tool(as_root + ["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", packages], cwd=work)
-    return sorted(os.path.join(packages, n) for n in os.listdir(packages)
-                  if os.path.isfile(os.path.join(packages, n)))
+    names = sorted(os.listdir(packages)) if os.path.isdir(packages) else []
+    check(names, "no package in %s: cmake --build %s --target packages makes them" % (packages, build))
+    return {name: os.path.join(packages, name) for name in names}
 
 
 def row_of(name, version):
-    """The row and kind of a package that cpack made: the row that ships
-    it; for a build whose packages no release holds, its system's row that
+    """The row and kind of a package that was made: the row that ships it;
+    for a build whose packages no release holds, its system's row that
     names it."""
-    made = [(r, kind) for r in platforms.rows() for kind in platforms.FILES
+    made = [(r, kind) for r in platforms.rows() for kind in platforms.KINDS
             if platforms.package_names(r._replace(ships=[kind]), version) == [name]]
     system = {"deb": "glibc", "rpm": "glibc", "static": "musl", "zip": "windows"}
     found = [(r, kind) for r, kind in made if kind in r.ships] or [
         (r, kind) for r, kind in made if not r.ships and r.libc == system[kind]]
-    check(found, "cpack made %s, which no row of platforms.txt names" % name)
+    check(found, "%s is no file that a row of platforms.txt names" % name)
     return found[0]
 
 
@@ -318,24 +352,30 @@ def main(build):
     build = os.path.abspath(build)
     version = platforms.version()
     emulator = os.environ.get("NETTELL_EMULATOR", "").split()
+    hardening = executable.configured_hardening(build)
+    made = made_packages(build)
+    kinds = {name: row_of(name, version) for name in made}
+    rows = {row.name: row for row, _ in kinds.values()}
+    check(len(rows) == 1, "%s are packages of more than one row: %s" % (sorted(made), sorted(rows)))
+    row = rows.popitem()[1]
+    names = platforms.package_names(row, version)
+    check(not row.ships or sorted(made) == sorted(names), "the build made %s, where %s ships %s" % (
+        sorted(made), row.name, names))
+    if row.ships and hardening:
+        check_lacks_are_said(row, hardening, names)
     with tempfile.TemporaryDirectory() as work:
-        made = {os.path.basename(path): path for path in package(build, work)}
-        kinds = {name: row_of(name, version) for name in made}
-        rows = {row.name: row for row, _ in kinds.values()}
-        check(len(rows) == 1, "cpack made %s, of more than one row" % sorted(made))
-        row = rows.popitem()[1]
-        check(not row.ships or sorted(made) == sorted(platforms.package_names(row, version)),
-              "cpack made %s, where %s ships %s" % (sorted(made), row.name, row.ships))
         for name, path in sorted(made.items()):
             kind = kinds[name][1]
             paths = installed(build, work, kind)
             unpacked = os.path.join(work, "unpacked-" + kind)
             if kind in ("deb", "rpm"):
                 check_debian_or_rpm = check_deb if kind == "deb" else check_rpm
-                program = check_debian_or_rpm(path, row, version, ["usr/" + p for p in paths], unpacked)
+                program = check_debian_or_rpm(path, row, version, ["usr/" + p for p in paths], unpacked,
+                                              hardening)
             else:
                 top = re.sub(r"\.(tar\.gz|zip)$", "", name)
-                program = check_archive(path, row, version, [top + "/" + p for p in paths], unpacked)
+                program = check_archive(path, row, version, [top + "/" + p for p in paths], unpacked,
+                                        hardening)
             print("%s: its make-up as %s ships it" % (name, row.name))
             if os.environ.get("NETTELL_READ_ONLY") == "1":
                 print("%s: its program not run: nothing here runs it" % name)
@@ -349,8 +389,12 @@ def main(build):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        sys.exit(0)
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
+        print("package_check.py: one build folder (package_check.py --help)", file=sys.stderr)
+        sys.exit(2)
     try:
         main(sys.argv[1])
     except Fault as fault:

@@ -25,7 +25,7 @@ while IFS='|' read -r status said arguments; do
   fi
   echo "scripts/package $arguments: refused, status $status"
 done <<TABLE
-2|unknown argument --deb|--deb
+2|unknown argument --deb (scripts/package --help)|--deb
 2|-o wants a folder|-o
 1|$work/none is not a folder|-o $work/none
 1|no musl here ($work/no-musl/musl-gcc.specs): install your system's musl-gcc (on Debian: musl-tools), and name its folder in NETTELL_MUSL_DIR|--static

@@ -43,7 +43,10 @@ class PortableExecutable(unittest.TestCase):
         self.assertEqual((VERSION, VERSION), (strings.get("FileVersion"), strings.get("ProductVersion")), strings)
 
     def test_hardened(self):
-        self.assertEqual([], executable.hardening_faults(self.program))
+        # What the configure step found in force, in the program's folder.
+        found = executable.configured_hardening(os.path.dirname(os.path.abspath(PROGRAM)))
+        on, off = executable.in_force(found) if found else (None, ())
+        self.assertEqual([], executable.hardening_faults(self.program, on, off))
 
 
 if __name__ == "__main__":

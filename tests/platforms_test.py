@@ -41,7 +41,7 @@ class Table(unittest.TestCase):
         cases = [({"bits": "48"}, "bits"), ({"order": "middle"}, "order"), ({"abi": "firm"}, "abi"),
                  ({"libc": "uclibc"}, "libc"), ({"os": "hurd"}, "os"), ({"ships": "rpm"}, "ships"), ({"ships": "static,rpm"}, "ships"),
                  ({"runs": "bochs"}, "runs"), ({"runs": "native/"}, "runs"),
-                 ({"machine": "forty"}, "machine"), ({"seconds": "9s"}, "seconds"),
+                 ({"machine": "forty"}, "machine"), ({"machine": "040"}, "machine"), ({"seconds": "9s"}, "seconds"),
                  ({"packages": "g++,,qemu"}, "packages"), ({"toolchain": "nowhere"}, "toolchain"),
                  ({"abi": "-"}, "abi"), ({"machine": "62"}, "abi"), ({"triplet": "-"}, "triplet"),
                  ({"name": "Arm9"}, "name")]
@@ -63,6 +63,39 @@ class Table(unittest.TestCase):
             table.write(good + good)
         with self.assertRaisesRegex(SystemExit, r":2: row arm9, column name: 'arm9' names an earlier"):
             platforms.rows(path)
+        # Two rows whose packages would have one name: big-endian MIPS
+        # named as uname names it, beside little-endian MIPS.
+        mips = "mips mips mips 8 32 little - musl linux musl-static mipsel-linux-gnu qemu-mipsel static 9 " \
+               "musl-dev:mipsel little-endian\n"
+        with open(path, "w") as table:
+            table.write(mips + mips.replace("mips ", "mipsbe ", 1).replace("little", "big"))
+        with self.assertRaisesRegex(SystemExit, r"^%s:2: row mipsbe, column arch: its package "
+                                    r"nettell-VERSION-mips-static.tar.gz is row mips's too$" % re.escape(path)):
+            platforms.rows(path)
+
+    def test_a_bad_listing_of_kinds_is_refused_in_one_line(self):
+        with open(os.path.join(ROOT, "packaging", "packages.txt")) as f:
+            good = f.read()
+        work = tempfile.mkdtemp(prefix="nettell-platforms-")
+        self.addCleanup(shutil.rmtree, work)
+        path = os.path.join(work, "packages.txt")
+        # (what is changed, what the refusal says)
+        cases = [(lambda text: text, None),
+                 (lambda text: text.replace("rpm-release 1\n", ""), "lists rpm-release and each kind"),
+                 (lambda text: text.replace("\nzip ", "\nwinzip "), ":%d: neither a kind" % (
+                     good[:good.index("\nzip ")].count("\n") + 2)),
+                 (lambda text: text + "  share/extra\n", "neither a kind")]
+        for change, said in cases:
+            with self.subTest(said=said):
+                with open(path, "w") as f:
+                    f.write(change(good))
+                if said is None:
+                    self.assertEqual(platforms.kinds(), platforms.kinds(path))
+                    continue
+                with self.assertRaises(SystemExit) as refused:
+                    platforms.kinds(path)
+                self.assertIn(said, str(refused.exception))
+                self.assertNotIn("\n", str(refused.exception))
 
     def test_the_docs_example_row_is_a_new_row_the_table_takes(self):
         with open(os.path.join(ROOT, "docs", "building.md")) as f:
@@ -82,7 +115,8 @@ class Table(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work)
         os.mkdir(os.path.join(work, "scripts"))
         shutil.copy(os.path.join(ROOT, "scripts", "platforms.py"), os.path.join(work, "scripts"))
-        os.symlink(os.path.join(ROOT, "cmake"), os.path.join(work, "cmake"))
+        for folder in ["cmake", "packaging"]:
+            os.symlink(os.path.join(ROOT, folder), os.path.join(work, folder))
         with open(os.path.join(ROOT, "platforms.txt")) as table:
             rows = table.read().splitlines(True)
         rows[-1] = " ".join(rows[-1].split()[:8]) + "\n"
@@ -99,6 +133,33 @@ class Table(unittest.TestCase):
                 self.assertEqual((1, ""), (said.returncode, said.stdout))
                 self.assertRegex(said.stderr, r"^\S+/platforms.txt:%d: row %s, column os: missing: "
                                  r"the row has 8 columns of 16\n$" % (len(rows), ROWS[-1].name))
+
+    def test_the_command_line(self):
+        """--help; a command it does not know, and a block to write that a
+        document lacks, each in one line."""
+        command = [sys.executable, os.path.join(ROOT, "scripts", "platforms.py")]
+        said = subprocess.run(command + ["--help"], capture_output=True, text=True)
+        self.assertEqual((0, ""), (said.returncode, said.stderr))
+        self.assertIn("platforms.py write", said.stdout)
+        for arguments in [["lists"], [], ["version", "extra"]]:
+            with self.subTest(arguments=arguments):
+                said = subprocess.run(command + arguments, capture_output=True, text=True)
+                self.assertEqual((2, ""), (said.returncode, said.stdout))
+                self.assertRegex(said.stderr, r"^platforms.py: no command [^\n]*\(scripts/platforms.py --help\)\n$")
+        work = tempfile.mkdtemp(prefix="nettell-platforms-")
+        self.addCleanup(shutil.rmtree, work)
+        for folder in ["cmake", "packaging", "scripts"]:
+            os.symlink(os.path.join(ROOT, folder), os.path.join(work, folder))
+        for path in ["platforms.txt", "CMakeLists.txt", "CMakePresets.json", "docs/building.md"]:
+            os.makedirs(os.path.dirname(os.path.join(work, path)), exist_ok=True)
+            shutil.copy(os.path.join(ROOT, path), os.path.join(work, path))
+        with open(os.path.join(work, "docs", "releasing.md"), "w") as f:
+            f.write("# Releasing nettell\n\nNo listing here.\n")
+        said = subprocess.run([sys.executable, os.path.join(work, "scripts", "platforms.py"), "check"],
+                              capture_output=True, text=True, cwd=work)
+        self.assertEqual((1, ""), (said.returncode, said.stdout))
+        self.assertRegex(said.stderr, r"^docs/releasing.md: no single block that opens with <!-- from "
+                                      r"packaging/packages.txt: [^\n]*\n$")
 
     def test_the_scripts_read_the_rows_a_release_ships(self):
         listed = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "platforms.py"), "list", "--shipped",

@@ -10,6 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/bin"
 cp "$root/scripts/test-all" "$root/scripts/platforms.py" "$work/tree/scripts/"
+ln -s "$root/packaging" "$work/tree/packaging"  # the kinds of package the table ships
 # The table of builds: three rows, whose seconds say which runs first.
 cat >"$work/tree/platforms.txt" <<'TABLE'
 # name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description

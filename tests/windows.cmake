@@ -67,9 +67,8 @@ add_test(NAME texts COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/window
 
 # The ZIP: the program, the README, the manual as text and the licence, in
 # one top folder named, as the ZIP is, for the version and the CPU.
-add_test(NAME package COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/package_check.py ${PROJECT_BINARY_DIR})
-set_tests_properties(package PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT};NETTELL_EMULATOR=${RETRY} ${CMAKE_CROSSCOMPILING_EMULATOR}"
-  FIXTURES_REQUIRED wine)
+nettell_package_test(${WINE_ENVIRONMENT} "NETTELL_EMULATOR=${RETRY} ${CMAKE_CROSSCOMPILING_EMULATOR}")
+set_tests_properties(package PROPERTIES FIXTURES_REQUIRED "packages;wine")
 
 # The stack protector's guard, where the build has the stack protector.
 if(NETTELL_STACK_PROTECTOR)

@@ -78,9 +78,16 @@ class OnThisMachine(Bytes):
 
     @unittest.skipIf(os.environ.get("NETTELL_HARDENING") == "0", "the user turned hardening off")
     def test_hardened(self):
-        # Position-independent (static-pie when static), RELRO with
-        # immediate binding, no executable stack, the stack protector.
-        self.assertEqual([], executable.hardening_faults(PROGRAM))
+        # What the configure step found in force, read back from the
+        # program: position-independent (static-pie when static), RELRO
+        # with immediate binding, no executable stack, the stack protector;
+        # and what the build's own flags turned off, not there. Every one
+        # where the step added none (the toolchain's own defaults).
+        found = os.environ.get("NETTELL_BUILD") and executable.configured_hardening(os.environ["NETTELL_BUILD"])
+        on, off = executable.in_force(found) if found else (None, ())
+        self.assertEqual([], executable.hardening_faults(PROGRAM, on, off))
+        if found:
+            self.assertEqual([], executable.unaccounted(PROGRAM, found), "named nowhere in hardening.txt")
 
     @unittest.skipUnless(os.environ.get("NETTELL_BUILD"), "no build folder named")
     def test_hardening_as_the_configure_step_says(self):
