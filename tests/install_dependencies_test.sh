@@ -6,8 +6,8 @@
 # its version is this machine's, and is downloaded where it is not, its
 # other libraries then left out; apt's own words where it fails; and, not
 # as root, only what is missing. Root only, as CI runs it: the folder of
-# downloads is an empty one, mounted over /var/cache/nettell in a mount
-# namespace of its own.
+# downloads is an empty one, mounted over the folder that holds them (as
+# install-dependencies --unpacked names it) in a mount namespace of its own.
 set -uo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: root only"; exit 77; }
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,7 +70,9 @@ STANDIN
 printf '#!/bin/sh\necho "${UID_IS:-0}"\n' >"$work/bin/id"
 chmod +x "$work"/bin/*
 export ASKED=$work/asked
-mkdir -p /var/cache/nettell
+unpacked=$("$root/scripts/install-dependencies" --unpacked armel)
+downloads=$(dirname "$unpacked")
+mkdir -p "$downloads"
 
 failures=0
 # check NAME STATUS WANT...: run it; its status, and each WANT (a grep
@@ -81,8 +83,8 @@ check() {
   : >"$ASKED"
   rm -rf "$work/cache" && mkdir "$work/cache"
   for architecture in $DOWNLOADED; do mkdir "$work/cache/libc6-$architecture"; done
-  PATH=$work/bin:$PATH unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && shift && exec "$@"' sh \
-    "$work/cache" "$work/tree/scripts/install-dependencies" $ARGUMENTS >"$work/said" 2>&1
+  PATH=$work/bin:$PATH unshare -m sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh \
+    "$work/cache" "$downloads" "$work/tree/scripts/install-dependencies" $ARGUMENTS >"$work/said" 2>&1
   status=$?
   cat "$work/said" >>"$ASKED"
   for pattern; do
@@ -101,7 +103,7 @@ export INSTALLED="libc6=2.36-9+deb12u15 libstdc++6=12.2.0-14"
 export CANDIDATES="libc6=2.36-9+deb12u15 libc6:armhf=2.36-9+deb12u15 libc6:armel=2.36-9+deb12u14"
 check "a C library beside this machine's installs, one behind is downloaded" 0 \
   "apt-get update" "install .*libc6:armhf" "install .*libstdc++6:armhf" "download .*libc6:armel" \
-  "dpkg-deb -R .*libc6_1_armel.deb /var/cache/nettell/libc6-armel$" \
+  "dpkg-deb -R .*libc6_1_armel.deb $unpacked$" \
   "!install .*libc6:armel" "!libstdc++6:armel"
 # Installing armhf's upgrades this machine's C library past armel's.
 INSTALLED="libc6=2.36-9+deb12u14" check "beside the version apt would give, not the one here" 0 \

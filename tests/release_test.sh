@@ -136,11 +136,12 @@ refused "without QEMU, --clean into an earlier release" "missing Debian packages
 # The C library unpacked where the CPU's cannot be installed, whose data
 # gives a package its dependencies, hidden under an empty folder in a mount
 # namespace of its own (root only, as CI runs).
-if [ "$(id -u)" -eq 0 ] && compgen -G "/var/cache/nettell/libc6-*" >/dev/null; then
+downloads=$(dirname "$(scripts/install-dependencies --unpacked any)")
+if [ "$(id -u)" -eq 0 ] && compgen -G "$downloads/libc6-*" >/dev/null; then
   mkdir "$work/no-downloads"
   refused "without the unpacked C library" "missing Debian packages.*libc6:" "$work/new" \
-    unshare -m sh -c 'mount --bind "$1" /var/cache/nettell && exec "$0" -o "$2"' \
-    "$release" "$work/no-downloads" "$work/new"
+    unshare -m sh -c 'mount --bind "$1" "$2" && exec "$0" -o "$3"' \
+    "$release" "$work/no-downloads" "$downloads" "$work/new"
 fi
 
 help=$("$release" --help) && grep -q -- "--clean" <<<"$help" || { echo "FAIL: no --help"; exit 1; }
