@@ -157,6 +157,7 @@ class Checks(unittest.TestCase):
             git("commit", "-q", "-m", path)
         head = git("rev-parse", "HEAD").decode().strip()
         rows = [("as git archive makes it", lambda: archive("HEAD"), None),
+                ("of a commit that is not there", lambda: archive("HEAD"), "git failed: "),
                 ("of a tree, which names no commit", lambda: archive("HEAD^{tree}"), "names no commit"),
                 ("of another commit", lambda: archive("HEAD~1"), "names commit %s, not %s" % (
                     git("rev-parse", "HEAD~1").decode()[:12], head[:12])),
@@ -165,6 +166,7 @@ class Checks(unittest.TestCase):
         for what, made, said in rows:
             with self.subTest(what):
                 self.folder({"nettell-1.0.0.tar.gz": made()})
+                checker.COMMIT = "no-such-commit" if "not there" in what else "HEAD"
                 if said is None:
                     checker.check_sources("nettell-1.0.0.tar.gz")
                 else:
@@ -198,10 +200,15 @@ class Checks(unittest.TestCase):
         junk["SHA256SUMS"] = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
                                      for name, data in sorted(junk.items())).encode()
         rows.append(("a source archive that is no archive", junk, "nettell-1.0.0.tar.gz: ReadError: "))
+        # A file named that no release holds.
+        rows.append(("a file asked for that no release holds", dict(junk, only="nettell_1.0.0_amd64deb"),
+                     "nettell_1.0.0_amd64deb: no such file in a release"))
         for what, files, said in rows:
             with self.subTest(what):
+                files = dict(files)
+                only = [files.pop("only")] if "only" in files else []
                 dist = self.folder(files)
-                result = subprocess.run([loader.path, dist], capture_output=True, text=True)
+                result = subprocess.run([loader.path, dist] + only, capture_output=True, text=True)
                 self.assertEqual(1, result.returncode)
                 self.assertNotIn("FAIL", result.stdout)
                 self.assertEqual(1, len(result.stderr.splitlines()), result.stderr)

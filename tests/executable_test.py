@@ -243,6 +243,21 @@ class Reader(unittest.TestCase):
                     self.assertEqual(wanted, executable.hardening_faults(program))
                     self.assertEqual(64 if kind == "PE32+" else 32, program.bits)
 
+    def test_mach_o(self):
+        """A Mach-O header alone, with and without MH_PIE: macOS's one
+        feature, position independence."""
+        for what, flags, faults in [("with MH_PIE", 0x200000, []),
+                                    ("without MH_PIE", 0, ["not position-independent (no MH_PIE)"])]:
+            with self.subTest(what):
+                path = os.path.join(self.work, "macho-%x" % flags)
+                with open(path, "wb") as f:
+                    # magic, CPU (arm64), subtype, type (an executable),
+                    # load commands and their size, flags, reserved.
+                    f.write(struct.pack("<IIIIIIII", 0xFEEDFACF, 0x100000C, 0, 2, 0, 0, flags, 0))
+                program = executable.read(path)
+                self.assertEqual(("mach-o", 64), (program.format, program.bits))
+                self.assertEqual(faults, executable.hardening_faults(program))
+
     def test_output_it_does_not_know_is_an_error(self):
         path = os.path.join(self.work, "text")
         with open(path, "w") as f:

@@ -63,7 +63,8 @@ ELF_FEATURES = ["PIE", "RELRO", "BIND_NOW", "non-executable stack", "stack prote
 # asked: what it lacks).
 CASES = [
     ("defines, a warning and a folder with the features' words decide nothing",
-     ["-DCMAKE_CXX_FLAGS=-DSNOW=1 -DHAVE_PIE -DRELRO=1 -Wno-unknown-pragmas -I{folder}/now-lazy"], None, True,
+     ["-DCMAKE_CXX_FLAGS=-DSNOW=1 -DHAVE_PIE -DRELRO=1 -DBUILT_WITH=-fno-stack-protector "
+      "-Wno-unknown-pragmas -I{folder}/now-lazy"], None, True,
      {"lines": {"theirs": [], "theirs off": [], "not taken": [], "hardened": set(ELF_FEATURES),
                 # Debian 12's start files lack CET's property.
                 "compiled only": ["CET"]},
@@ -93,6 +94,8 @@ CASES = [
       "faults": ["no stack protector (__stack_chk_fail not imported)"]}),
     ("a static link with a compiler that takes -static-pie", ["-DCMAKE_EXE_LINKER_FLAGS=-static"], None, False,
      {"lines": {"hardened": {"static-pie"}}}),
+    ("a static link at a fixed address, as the packager asks", ["-DCMAKE_EXE_LINKER_FLAGS=-static -no-pie"],
+     None, False, {"said": "off, as the build's own flags say: PIE", "lines": {"theirs off": ["PIE"]}}),
     ("a compiler that ignores -static-pie links with -static -pie", ["-DCMAKE_EXE_LINKER_FLAGS=-static"],
      {"IGNORED": "-static-pie", "STATIC_PIE": "-static-and-pie"}, True,
      {"lines": {"hardened": {"static-pie"}}, "faults": []}),

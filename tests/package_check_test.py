@@ -34,6 +34,7 @@ PROGRAM = b"#include <stdio.h>\nint main(int argc, char **argv) { char b[64]; sn
 # Each fixture program: its name, compiler and flags.
 PROGRAMS = [("x86_64", "gcc", HARDENED), ("aarch64", "aarch64-linux-gnu-gcc", HARDENED),
             ("i386", "i686-linux-gnu-gcc", HARDENED), ("armel", "arm-linux-gnueabi-gcc", HARDENED),
+            ("mipsel", "mipsel-linux-gnu-gcc", HARDENED), ("mips", "mips-linux-gnu-gcc", HARDENED),
             ("static-pie", "gcc", ["-O2", "-s", "-static-pie", "-fPIE", "-fstack-protector-all",
                                    "-Wl,-z,relro,-z,now", "-Wl,-z,noexecstack"]),
             ("lazy", "gcc", HARDENED + ["-Wl,-z,lazy"])]
@@ -103,6 +104,11 @@ class Checks(unittest.TestCase):
             ("x86_64", "nettell_1.0.0_s390x.deb", "not a 64-bit big-endian s390x one"),
             ("armel", "nettell_1.0.0_armhf.deb", "is a 32-bit little-endian armv5tel (soft float) program, "
              "not a 32-bit little-endian armv7l (hard float) one"),
+            # One CPU number, of another word size; of another byte order.
+            ("mipsel", "nettell_1.0.0_mips64el.deb", "is a 32-bit little-endian mips program, not a 64-bit "
+             "little-endian mips64 one"),
+            ("mips", "nettell-1.0.0-mipsel-static.tar.gz", "is a 32-bit big-endian CPU 0x8 program, not a 32-bit "
+             "little-endian mips one"),
         ]
         for cpu, name, said in rows:
             with self.subTest(cpu=cpu, package=name):

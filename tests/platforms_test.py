@@ -150,9 +150,17 @@ class Table(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work)
         for folder in ["cmake", "packaging", "scripts"]:
             os.symlink(os.path.join(ROOT, folder), os.path.join(work, folder))
-        for path in ["platforms.txt", "CMakeLists.txt", "CMakePresets.json", "docs/building.md"]:
+        for path in ["platforms.txt", "CMakeLists.txt", "CMakePresets.json", "docs/building.md", "docs/releasing.md"]:
             os.makedirs(os.path.dirname(os.path.join(work, path)), exist_ok=True)
             shutil.copy(os.path.join(ROOT, path), os.path.join(work, path))
+        # A table changed, whose presets are then out of step.
+        with open(os.path.join(work, "platforms.txt"), "a") as f:
+            f.write("extra x86_64 amd64 62 64 little - glibc linux - - native none 1 g++ a row added\n")
+        said = subprocess.run([sys.executable, os.path.join(work, "scripts", "platforms.py"), "check"],
+                              capture_output=True, text=True, cwd=work)
+        self.assertEqual(1, said.returncode, said.stdout + said.stderr)
+        self.assertIn('+      "name": "extra",', said.stdout, said.stderr)
+        self.assertRegex(said.stdout, r"\nout of step with [^\n]*: CMakePresets.json, docs/building.md\n$")
         with open(os.path.join(work, "docs", "releasing.md"), "w") as f:
             f.write("# Releasing nettell\n\nNo listing here.\n")
         said = subprocess.run([sys.executable, os.path.join(work, "scripts", "platforms.py"), "check"],
@@ -160,6 +168,12 @@ class Table(unittest.TestCase):
         self.assertEqual((1, ""), (said.returncode, said.stdout))
         self.assertRegex(said.stderr, r"^docs/releasing.md: no single block that opens with <!-- from "
                                       r"packaging/packages.txt: [^\n]*\n$")
+
+    def test_the_version(self):
+        self.assertEqual("1.2.3", platforms.version("cmake_minimum_required(VERSION 3.25)\n"
+                                                    "project(nettell VERSION 1.2.3\n  LANGUAGES CXX)\n"))
+        with self.assertRaisesRegex(SystemExit, r"^platforms.py: no version in CMakeLists.txt's project\(\)$"):
+            platforms.version("project(nettell LANGUAGES CXX)\n")
 
     def test_the_scripts_read_the_rows_a_release_ships(self):
         listed = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "platforms.py"), "list", "--shipped",
