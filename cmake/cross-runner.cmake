@@ -3,7 +3,8 @@
 # _RUNS, for try_compile's projects too; the compiler's tree; and what runs
 # the programs here, as platforms.txt's runs column says. QEMU is called
 # directly (no binfmt), over the CPU's C library where it is installed, else
-# the cross toolchain's under /usr/TRIPLET: the two mixed would not start.
+# the cross toolchain's under /usr/TRIPLET: the two mixed would not start;
+# for Windows, it runs 32-bit Wine's loader (qemu-wine.cmake).
 set(CMAKE_SYSTEM_PROCESSOR ${NETTELL_CPU})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NETTELL_TRIPLET NETTELL_CPU NETTELL_RUNS)
 set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_TRIPLET})
@@ -38,6 +39,8 @@ function(nettell_runner)
 endfunction()
 if(runs STREQUAL "read")
   set(NETTELL_READ_ONLY ON)
+elseif(runs MATCHES "^qemu-" AND CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(${CMAKE_CURRENT_LIST_DIR}/qemu-wine.cmake)  # Wine's loader under QEMU
 elseif(runs MATCHES "^qemu-")
   find_program(NETTELL_QEMU ${runs}-static)
   set(NETTELL_RUNNER ${NETTELL_QEMU})
@@ -62,4 +65,9 @@ elseif(runs STREQUAL "wine")
   if(NETTELL_WINE AND NETTELL_SETARCH)
     nettell_runner(${NETTELL_SETARCH} -R ${NETTELL_WINE})
   endif()
+  # Wine's wineboot for the prefix its programs run in (--init makes it).
+  file(WRITE ${CMAKE_BINARY_DIR}/wineboot
+    "#!/bin/sh\nexec '${CMAKE_CROSSCOMPILING_EMULATOR}' wineboot \"$@\"\n")
+  file(CHMOD ${CMAKE_BINARY_DIR}/wineboot PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()

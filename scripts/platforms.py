@@ -169,8 +169,10 @@ def presets(table):
                                      # the program alone, ctest runs after the whole build
                                      "CMAKE_SKIP_INSTALL_ALL_DEPENDENCY": "ON"}}]
     build = []
+    # What only a release's builds run (the label release) no preset runs.
+    release_only = {"exclude": {"label": "^release$"}}
     test = [{"name": "base", "hidden": True, "output": {"outputOnFailure": True},
-             "execution": {"noTestsAction": "error"}}]
+             "execution": {"noTestsAction": "error"}, "filter": release_only}]
     for row in table:
         variant = VARIANTS.get(row.name, {})
         preset = {"name": row.name, "inherits": "base", "displayName": row.description}
@@ -187,7 +189,9 @@ def presets(table):
         build.append({"name": row.name, "configurePreset": row.name})
         build[-1].update({k: variant[k] for k in ["targets"] if k in variant})
         test.append({"name": row.name, "inherits": "base", "configurePreset": row.name})
-        test[-1].update({k: variant[k] for k in ["filter", "environment"] if k in variant})
+        test[-1].update({k: variant[k] for k in ["environment"] if k in variant})
+        if "filter" in variant:
+            test[-1]["filter"] = dict(release_only, **variant["filter"])
     return {"version": 6, "cmakeMinimumRequired": {"major": 3, "minor": 25, "patch": 0},
             "configurePresets": configure, "buildPresets": build, "testPresets": test}
 

@@ -175,8 +175,7 @@ POLICY = {
         ("ASLR", "no DYNAMIC_BASE (ASLR)", lambda p: "DYNAMIC_BASE" in p.flags),
         ("ASLR", "no relocations, which ASLR needs to move it", lambda p: p.relocations),
         ("DEP", "no NX_COMPAT (DEP)", lambda p: "NX_COMPAT" in p.flags),
-        ("high-entropy ASLR", "no HIGH_ENTROPY_VA (64-bit ASLR)",
-         lambda p: p.bits == 32 or "HIGH_ENTROPY_VA" in p.flags),
+        ("high-entropy ASLR", "no HIGH_ENTROPY_VA (64-bit ASLR)", lambda p: "HIGH_ENTROPY_VA" in p.flags),
     ],
     "mach-o": [("PIE", "not position-independent (no MH_PIE)", lambda p: "MH_PIE" in p.flags)],
 }
@@ -186,8 +185,10 @@ SAME_AS = {"static-pie": "PIE"}
 
 
 def shown_features(program):
-    """The features a program of its format shows, as POLICY names them."""
-    return {feature for feature, _, _ in POLICY[program.format]}
+    """The features a program of its format shows, as POLICY names them:
+    high-entropy ASLR on 64-bit Windows alone."""
+    found = {feature for feature, _, _ in POLICY[program.format]}
+    return found - {"high-entropy ASLR"} if program.format == "coff" and program.bits == 32 else found
 
 
 def hardening_faults(program, on=None, off=()):

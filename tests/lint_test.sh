@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 
 sources() {
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -co --exclude-standard -- '*.cc' '*.h'
+    git ls-files -co --exclude-standard -- '*.cc' '*.c' '*.h'
   else
-    find src tests -name '*.cc' -o -name '*.h'
+    find src tests cmake -name '*.cc' -o -name '*.c' -o -name '*.h'
   fi
 }
 

@@ -21,7 +21,7 @@ add_test(NAME wine_retry COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry_tes
   ${CMAKE_CURRENT_SOURCE_DIR}/wine_retry.sh)
 
 add_test(NAME wine_prefix
-  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; mkdir -p ${WINE_PREFIX} && ${NETTELL_WINESERVER} -p </dev/null >>${WINE_LOG} 2>&1 && ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init </dev/null >>${WINE_LOG} 2>&1")
+  COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; mkdir -p ${WINE_PREFIX} && ${NETTELL_WINESERVER} -p </dev/null >>${WINE_LOG} 2>&1 && ${PROJECT_BINARY_DIR}/wineboot --init </dev/null >>${WINE_LOG} 2>&1")
 set_tests_properties(wine_prefix PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_stop COMMAND sh -c "${NETTELL_WINESERVER} -k 2>/dev/null; true")
@@ -33,6 +33,13 @@ set_tests_properties(unit PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_
 add_test(NAME console
   COMMAND ${RETRY} script -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:nettell_tests> --gtest_filter=ConsoleOnly.*" /dev/null)
 set_tests_properties(console PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+
+# 32-bit Wine under QEMU: its reservations of address space get the
+# kernel's answers.
+if(NETTELL_WINE_UNDER_QEMU)
+  add_test(NAME reservations COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/reservations_test.sh ${NETTELL_QEMU}
+    ${PROJECT_BINARY_DIR}/qemu-wine ${CMAKE_CROSSCOMPILING_EMULATOR} "${NETTELL_QEMU_PRELOAD}")
+endif()
 
 # The import table: nothing but DLLs that every Windows has.
 add_test(NAME imports
@@ -49,9 +56,31 @@ add_test(NAME pe COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/pe_test.p
 # winsock_answer gives the platform's own answers.
 add_executable(winsock_answer e2e/winsock_answer.cc)
 target_link_libraries(winsock_answer PRIVATE wsock32)
-add_test(NAME resolver COMMAND ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/resolver_test.py)
-set_tests_properties(resolver PROPERTIES
-  ENVIRONMENT "${WINE_ENVIRONMENT};WINE_LOG=${WINE_LOG};NETTELL_PLATFORM=windows;NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR};NETTELL=$<TARGET_FILE:nettell>;ANSWER=$<TARGET_FILE:winsock_answer>;WINDOWS_README=${PROJECT_BINARY_DIR}/windows/README.txt"
+set(resolver ${NETTELL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/resolver_test.py)
+set(resolver_environment ${WINE_ENVIRONMENT} WINE_LOG=${WINE_LOG} WINEBOOT=${PROJECT_BINARY_DIR}/wineboot
+  NETTELL_PLATFORM=windows NETTELL_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} NETTELL=$<TARGET_FILE:nettell>
+  ANSWER=$<TARGET_FILE:winsock_answer> WINDOWS_README=${PROJECT_BINARY_DIR}/windows/README.txt)
+if(NETTELL_WINE_UNDER_QEMU)
+  # Under QEMU each start of a program costs half a second, and the whole
+  # suite four minutes: CI runs what a 32-bit Windows could change (the
+  # console's text mode and its failed output, the sockets layer's codes
+  # and texts, the lookups' reports, long ones too), and the builds of a
+  # release run the whole suite, resolver_whole (the label release, which
+  # scripts/build-packages runs and the presets leave out). Wine runs no
+  # program another starts so: the README's batch file is the 64-bit
+  # build's alone.
+  add_test(NAME resolver COMMAND ${resolver} HostsFile.test_forward_reports HostsFile.test_reverse_reports
+    HostsFile.test_status_is_the_platforms HostsFile.test_long_reports_to_a_file_and_a_pipe
+    Dns.test_a_records Dns.test_failures_take_the_c_librarys_class LargeAnswers
+    FailedOutput.test_closed_standard_output FailedOutput.test_full_device)
+  add_test(NAME resolver_whole COMMAND ${resolver})
+  set(resolvers resolver resolver_whole)
+  list(APPEND resolver_environment NETTELL_WINE_UNDER_QEMU=1)
+else()
+  add_test(NAME resolver COMMAND ${resolver})
+  set(resolvers resolver)
+endif()
+set_tests_properties(${resolvers} PROPERTIES ENVIRONMENT "${resolver_environment}"
   FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 
 # The version resource, read back as Windows reads it.
@@ -83,5 +112,5 @@ endif()
 # stops it at the end: it runs after every other test that starts a
 # program, so that none starts a server of its own.
 get_property(windows_tests DIRECTORY PROPERTY TESTS)
-list(REMOVE_ITEM windows_tests resolver wine_prefix wine_stop)
-set_tests_properties(resolver PROPERTIES DEPENDS "${windows_tests}")
+list(REMOVE_ITEM windows_tests ${resolvers} wine_prefix wine_stop)
+set_tests_properties(${resolvers} PROPERTIES DEPENDS "${windows_tests}")

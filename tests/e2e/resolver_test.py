@@ -910,6 +910,8 @@ class HostileInput(Bytes):
 
 
 @unittest.skipUnless(WINDOWS, "a batch file of the Windows README, run by cmd")
+@unittest.skipIf(os.environ.get("NETTELL_WINE_UNDER_QEMU") == "1",
+                 "Wine's loader under QEMU runs no program that another starts: the 64-bit build runs cmd's")
 class WindowsReadme(unittest.TestCase):
     """The README of the Windows ZIP shows a batch file that tells each exit
     status apart; Wine's cmd runs it as written, for a host of each."""
@@ -1023,7 +1025,10 @@ def setUpModule():
         with open(os.environ.get("WINE_LOG", os.devnull), "ab") as log:
             logged = dict(stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=300)
             subprocess.run(["wineserver", "-p"], check=True, **logged)
-            subprocess.run(EMULATOR + ["wineboot"], check=True, **logged)
+            # The build's own wineboot: 32-bit Wine under QEMU runs no
+            # program that starts others.
+            wineboot = os.environ.get("WINEBOOT")
+            subprocess.run([wineboot] if wineboot else EMULATOR + ["wineboot"], check=True, **logged)
 
 
 def tearDownModule():
