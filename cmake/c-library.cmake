@@ -2,7 +2,8 @@
 # What the POSIX sockets layer must know of its C library, found from the
 # compiler under its flags, never from a toolchain file or the machine:
 #   NETTELL_LIBC               glibc, musl, or the system's name for another
-#   NETTELL_LIBC_VERSION       musl's version, as its loader prints it
+#   NETTELL_LIBC_VERSION       musl's version, as its loader prints it, or as
+#                              a static program prints its __libc_version
 #   NETTELL_REENTRANT_LOOKUPS  1 for gethostbyname_r and gethostbyaddr_r with
 #                              glibc's arguments, 0 for the plain calls
 #   NETTELL_NAMELESS_AS_DOTTED 1 where the library answers a nameless
@@ -48,9 +49,23 @@ if(NETTELL_LIBC STREQUAL "musl")
     string(REGEX MATCH "Version ([0-9][0-9.]*)" found "${banner}")
     set(NETTELL_LIBC_VERSION "${CMAKE_MATCH_1}")
   endif()
+  # A static musl holds its version in __libc_version (what its loader
+  # prints), which a program linked with it prints: zig's musl, which has
+  # no loader beside it, too.
   if(NOT NETTELL_LIBC_VERSION)
-    message(WARNING "musl's version not found (no libc.so that runs beside the C library linked): "
-      "/? names no version")
+    file(WRITE ${probe}-version.cc "#include <stdio.h>\nextern \"C\" const char __libc_version[];\n\
+int main() { return puts(__libc_version) < 0; }\n")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -static ${probe}-version.cc -o ${probe}-version
+      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    if(NOT failed)
+      execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${probe}-version
+        OUTPUT_VARIABLE printed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE ignored)
+      string(REGEX MATCH "^[0-9][0-9.]*$" NETTELL_LIBC_VERSION "${printed}")
+    endif()
+  endif()
+  if(NOT NETTELL_LIBC_VERSION)
+    message(WARNING "musl's version not found (no libc.so that runs beside the C library linked, "
+      "and no __libc_version in it): /? names no version")
   endif()
 endif()
 

@@ -1,12 +1,20 @@
 # SPDX-License-Identifier: MIT
-# The cross toolchains' common part: the preset's NETTELL_TRIPLET, _CPU and
-# _RUNS, for try_compile's projects too; the compiler's tree; and what runs
-# the programs here, as platforms.txt's runs column says. QEMU is called
-# directly (no binfmt), over the CPU's C library where it is installed, else
-# the cross toolchain's under /usr/TRIPLET: the two mixed would not start;
-# for Windows, it runs 32-bit Wine's loader (qemu-wine.cmake).
+# The cross toolchains' common part: the preset's NETTELL_TRIPLET, _CPU,
+# _RUNS and _CPU_FLAGS, for try_compile's projects too; the compiler's
+# tree; and what runs the programs here, as platforms.txt's runs column
+# says. QEMU is called directly (no binfmt), over the CPU's C library where
+# it is installed, else the cross toolchain's under /usr/TRIPLET: the two
+# mixed would not start; for Windows, it runs 32-bit Wine's loader
+# (qemu-wine.cmake).
 set(CMAKE_SYSTEM_PROCESSOR ${NETTELL_CPU})
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NETTELL_TRIPLET NETTELL_CPU NETTELL_RUNS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NETTELL_TRIPLET NETTELL_CPU NETTELL_RUNS
+  NETTELL_CPU_FLAGS)
+# The row's own flags for its CPU (platforms.txt's flags column): in every
+# compile and, through CMAKE_CXX_FLAGS, every link and check.
+if(NETTELL_CPU_FLAGS AND NOT NETTELL_COMPILER_HAS_CPU_FLAGS)
+  string(APPEND CMAKE_C_FLAGS_INIT " ${NETTELL_CPU_FLAGS}")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " ${NETTELL_CPU_FLAGS}")
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -22,7 +22,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 COLUMNS = ["name", "cpu", "arch", "machine", "bits", "order", "abi", "libc", "os", "toolchain",
-           "triplet", "runs", "ships", "seconds", "packages", "description"]
+           "triplet", "flags", "runs", "ships", "seconds", "packages", "description"]
 Platform = collections.namedtuple("Platform", COLUMNS)
 # A kind of package (packaging/packages.txt): its word in the ships column,
 # its file's name, what it is for, and the files it holds.
@@ -36,10 +36,14 @@ WORDS = {"bits": ["32", "64"], "order": ["little", "big"], "abi": ["-", "hard", 
          "ships": ["deb", "deb,rpm", "static", "zip", "none"]}
 RUNNER = r"(native|wine|read|qemu-[a-z0-9_]+)"
 PACKAGE = r"[a-z0-9][a-z0-9.+-]*(\?|:[a-z0-9]+)?"
+# The CPUs whose programs of hard and of soft float share a number: 32-bit
+# ARM (40) and MIPS (8).
+FLOAT_ABI_MACHINES = (40, 8)
 # A CPU's number in decimal, with no leading zero (int() reads none), or in hex.
 PATTERNS = {"name": r"[a-z0-9][a-z0-9_-]*", "cpu": r"\w+", "arch": r"\w+",
             "machine": r"[1-9][0-9]*|0x[0-9a-fA-F]+", "toolchain": r"-|[a-z0-9-]+",
-            "triplet": r"-|[a-z0-9_.-]+", "runs": "%s(/%s)?" % (RUNNER, RUNNER),
+            "triplet": r"-|[a-z0-9_.-]+", "flags": r"-|-[a-zA-Z0-9_=.+-]+(,-[a-zA-Z0-9_=.+-]+)*",
+            "runs": "%s(/%s)?" % (RUNNER, RUNNER),
             "seconds": r"[0-9]+", "packages": "%s(,%s)*" % (PACKAGE, PACKAGE), "description": r".+"}
 
 
@@ -57,9 +61,10 @@ def fault(fields):
     if row["toolchain"] != "-" and not os.path.isfile(
             os.path.join(ROOT, "cmake", row["toolchain"] + ".cmake")):
         return "toolchain", "no cmake/%s.cmake" % row["toolchain"]
-    # 32-bit ARM's two float ABIs share a CPU number: each ARM row names its own.
-    if (int(row["machine"], 0) == 40) != (row["abi"] != "-"):
-        return "abi", "hard or soft on 32-bit ARM (machine 40), else -"
+    # ARM's and MIPS's two float ABIs share a CPU number: each of their rows
+    # names its own.
+    if (int(row["machine"], 0) in FLOAT_ABI_MACHINES) != (row["abi"] != "-"):
+        return "abi", "hard or soft on ARM and MIPS (machines 40 and 8), else -"
     if "qemu-" in row["runs"] and row["triplet"] == "-":
         return "triplet", "none, where QEMU runs what a cross compiler builds"
     return None
@@ -82,6 +87,7 @@ def rows(path=os.path.join(ROOT, "platforms.txt")):
                 row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, fields)}
                 row.update(machine=int(row["machine"], 0), bits=int(row["bits"]),
                            seconds=int(row["seconds"]), packages=row["packages"].split(","),
+                           flags=row["flags"].split(",") if row["flags"] else [],
                            ships=[] if row["ships"] == "none" else row["ships"].split(","))
                 found.append(Platform(**row))
                 lines[row["name"]] = number
@@ -183,6 +189,8 @@ def presets(table):
         cache = dict(variant.get("cache", {}))
         if row.triplet:
             cache.update(NETTELL_TRIPLET=row.triplet, NETTELL_CPU=row.cpu, NETTELL_RUNS=row.runs)
+        if row.flags:
+            cache["NETTELL_CPU_FLAGS"] = " ".join(row.flags)
         if "rpm" in row.ships:
             cache["NETTELL_SHIPS"] = ";".join(row.ships)
         configure.append(dict(preset, cacheVariables=cache) if cache else preset)
@@ -263,8 +271,8 @@ def main(argv):
         for row in rows():
             if row.ships or not shipped:
                 values = [getattr(row, column) for column in columns]
-                print(" ".join(",".join(v) or "none" if isinstance(v, list)
-                               else "-" if v is None else str(v) for v in values))
+                print(" ".join(",".join(v) or ("none" if column == "ships" else "-") if isinstance(v, list)
+                               else "-" if v is None else str(v) for column, v in zip(columns, values)))
         return 0
     if argv[1:2] == ["version"] and len(argv) <= 3 and argv[2:] in ([], ["-"]):
         print(version(sys.stdin.read() if argv[2:] == ["-"] else None))

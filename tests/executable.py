@@ -24,7 +24,7 @@ OPTIONS = {"elf": ["--file-headers", "--program-headers", "--dynamic-table", "--
            "coff": ["--file-headers", "--coff-imports"],
            "mach-o": ["--file-headers", "--needed-libs", "--symbols"]}
 # A program's format (elf, coff, mach-o); its header's CPU number, word size,
-# byte order and ABI (hard or soft float on 32-bit ARM); its kind
+# byte order and ABI (hard or soft float on 32-bit ARM and MIPS); its kind
 # (SharedObject, a PIE, or Executable); every flag named (the header's, the
 # dynamic tags and their FLAGS); {ELF segment: its PF_ flags}; its loader,
 # libraries, and symbols in and out; ELF notes; PE relocations, subsystem, DLLs.
@@ -102,6 +102,9 @@ def read(path):
         if p["machine"] == 40:  # 32-bit ARM: its float ABI, from its attributes
             vfp = re.search(r"TagName: ABI_VFP_args\n *Description: AAPCS VFP", text)
             p["abi"] = "hard" if vfp else "soft"
+        elif p["machine"] == 8:  # MIPS: its float ABI, from its ABI flags
+            fp = found(r"^  FP ABI: (Soft|Hard) float", text, "the float ABI")
+            p["abi"] = fp.lower()
         flags = names(header)
         for segment in blocks(text, "ProgramHeader"):
             p["segments"][found(r"Type: (\S+) \(0x", segment, "a segment's type")] = names(segment)

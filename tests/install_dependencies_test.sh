@@ -19,9 +19,9 @@ ln -s "$root/cmake" "$work/tree/cmake"  # the toolchain files the table names
 ln -s "$root/packaging" "$work/tree/packaging"  # the kinds of package it ships
 cat >"$work/tree/platforms.txt" <<'TABLE'
 # name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description
-here x86_64 amd64 62 64 little - glibc linux - - native deb 1 g++,lintian this machine
-beside armv7l armhf 40 32 little hard glibc linux debian-cross arm-linux-gnueabihf qemu-arm deb 1 g++-arm-linux-gnueabihf,libc6:armhf,libstdc++6:armhf one whose C library installs here
-behind armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi qemu-arm deb 1 g++-arm-linux-gnueabi,libc6:armel,libstdc++6:armel one whose C library is a version behind
+here x86_64 amd64 62 64 little - glibc linux - - - native deb 1 g++,lintian this machine
+beside armv7l armhf 40 32 little hard glibc linux debian-cross arm-linux-gnueabihf - qemu-arm deb 1 g++-arm-linux-gnueabihf,libc6:armhf,libstdc++6:armhf one whose C library installs here
+behind armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi - qemu-arm deb 1 g++-arm-linux-gnueabi,libc6:armel,libstdc++6:armel one whose C library is a version behind
 TABLE
 # INSTALLED: "package=version" of what is installed ("package=removed": its
 # configuration files alone); CANDIDATES: the archive's "package=version";

@@ -140,13 +140,15 @@ def check_program_file(path, row, static=None, hardening=None):
 def check_lacks_are_said(row, hardening, names, readme=os.path.join(ROOT, "README.md")):
     """What a shipped row's toolchain does not take, its package lacks: the
     README's Hardening section says so, on a line that names the feature and
-    the package (or every package of its kind)."""
+    the package, every package of its kind, or every package of its kind
+    built with its toolchain ("every static archive built with zig")."""
     with open(readme) as f:
         section = f.read().partition("\n## Hardening\n")[2].partition("\n## ")[0]
     for feature in hardening["not taken"]:
         for kind, name in zip(row.ships, names):
-            said = [line for line in section.splitlines() if feature in line
-                    and (name in line or KIND_PHRASES[kind] in line)]
+            phrases = r"%s|%s(?! built with)|%s built with %s" % (
+                re.escape(name), re.escape(KIND_PHRASES[kind]), re.escape(KIND_PHRASES[kind]), row.toolchain)
+            said = [line for line in section.splitlines() if feature in line and re.search(phrases, line)]
             check(said, "%s lacks %s (its toolchain does not take it), which the README's Hardening "
                   "section does not say" % (name, feature))
 

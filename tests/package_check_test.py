@@ -105,10 +105,12 @@ class Checks(unittest.TestCase):
             ("armel", "nettell_1.0.0_armhf.deb", "is a 32-bit little-endian armv5tel (soft float) program, "
              "not a 32-bit little-endian armv7l (hard float) one"),
             # One CPU number, of another word size; of another byte order.
-            ("mipsel", "nettell_1.0.0_mips64el.deb", "is a 32-bit little-endian mips program, not a 64-bit "
-             "little-endian mips64 one"),
+            ("mipsel", "nettell_1.0.0_mips64el.deb", "is a 32-bit little-endian mips (hard float) program, "
+             "not a 64-bit little-endian mips64 (hard float) one"),
             ("mips", "nettell-1.0.0-mipsel-static.tar.gz", "is a 32-bit big-endian CPU 0x8 program, not a 32-bit "
-             "little-endian mips one"),
+             "little-endian mips (hard float) one"),
+            # And MIPS's other float ABI: a router's soft float.
+            ("mips", "nettell-1.0.0-mips-static.tar.gz", "not a 32-bit big-endian mips (soft float) one"),
         ]
         for cpu, name, said in rows:
             with self.subTest(cpu=cpu, package=name):
@@ -161,6 +163,8 @@ class Checks(unittest.TestCase):
         rows = [("of every package of its kind", "- `_FORTIFY_SOURCE`, in every static archive: no.\n", None),
                 ("of that package", "- `_FORTIFY_SOURCE`, in nettell-1.0.0-x86_64-static.tar.gz.\n", None),
                 ("of another kind", "- `_FORTIFY_SOURCE`, in every ZIP.\n", "which the README's Hardening"),
+                ("of those another toolchain builds", "- `_FORTIFY_SOURCE`, in every static archive built with zig.\n",
+                 "which the README's Hardening"),
                 ("outside the Hardening section", "## Other\n- `_FORTIFY_SOURCE`, in every static archive.\n",
                  "which the README's Hardening"),
                 ("nowhere", "", "lacks _FORTIFY_SOURCE (its toolchain does not take it)")]

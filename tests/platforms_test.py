@@ -34,7 +34,7 @@ class Table(unittest.TestCase):
                     self.assertEqual([row], [other for other in ROWS if name in platforms.package_names(other)])
 
     def test_a_bad_row_is_refused_in_one_line(self):
-        good = "arm9 armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi " \
+        good = "arm9 armv5tel armel 40 32 little soft glibc linux debian-cross arm-linux-gnueabi -march=armv5te " \
                "qemu-arm none 9 g++-arm-linux-gnueabi,libc6:armel An ARM build\n"
         columns = dict(zip(platforms.COLUMNS, good.split(None, len(platforms.COLUMNS) - 1)))
         # (what is changed, the column that must be named)
@@ -44,6 +44,7 @@ class Table(unittest.TestCase):
                  ({"machine": "forty"}, "machine"), ({"machine": "040"}, "machine"), ({"seconds": "9s"}, "seconds"),
                  ({"packages": "g++,,qemu"}, "packages"), ({"toolchain": "nowhere"}, "toolchain"),
                  ({"abi": "-"}, "abi"), ({"machine": "62"}, "abi"), ({"triplet": "-"}, "triplet"),
+                 ({"flags": "march=armv5te"}, "flags"), ({"flags": "-march=armv5te,"}, "flags"),
                  ({"name": "Arm9"}, "name")]
         work = tempfile.mkdtemp(prefix="nettell-platforms-")
         self.addCleanup(shutil.rmtree, work)
@@ -65,7 +66,7 @@ class Table(unittest.TestCase):
             platforms.rows(path)
         # Two rows whose packages would have one name: big-endian MIPS
         # named as uname names it, beside little-endian MIPS.
-        mips = "mips mips mips 8 32 little - musl linux musl-static mipsel-linux-gnu qemu-mipsel static 9 " \
+        mips = "mips mips mips 8 32 little hard musl linux musl-static mipsel-linux-gnu - qemu-mipsel static 9 " \
                "musl-dev:mipsel little-endian\n"
         with open(path, "w") as table:
             table.write(mips + mips.replace("mips ", "mipsbe ", 1).replace("little", "big"))
@@ -132,7 +133,7 @@ class Table(unittest.TestCase):
                                       + command, capture_output=True, text=True)
                 self.assertEqual((1, ""), (said.returncode, said.stdout))
                 self.assertRegex(said.stderr, r"^\S+/platforms.txt:%d: row %s, column os: missing: "
-                                 r"the row has 8 columns of 16\n$" % (len(rows), ROWS[-1].name))
+                                 r"the row has 8 columns of 17\n$" % (len(rows), ROWS[-1].name))
 
     def test_the_command_line(self):
         """--help; a command it does not know, and a block to write that a
@@ -155,7 +156,7 @@ class Table(unittest.TestCase):
             shutil.copy(os.path.join(ROOT, path), os.path.join(work, path))
         # A table changed, whose presets are then out of step.
         with open(os.path.join(work, "platforms.txt"), "a") as f:
-            f.write("extra x86_64 amd64 62 64 little - glibc linux - - native none 1 g++ a row added\n")
+            f.write("extra x86_64 amd64 62 64 little - glibc linux - - - native none 1 g++ a row added\n")
         said = subprocess.run([sys.executable, os.path.join(work, "scripts", "platforms.py"), "check"],
                               capture_output=True, text=True, cwd=work)
         self.assertEqual(1, said.returncode, said.stdout + said.stderr)

@@ -14,9 +14,9 @@ ln -s "$root/packaging" "$work/tree/packaging"  # the kinds of package the table
 # The table of builds: three rows, whose seconds say which runs first.
 cat >"$work/tree/platforms.txt" <<'TABLE'
 # name cpu arch machine bits order abi libc os toolchain triplet runs ships seconds packages description
-short x86_64 amd64 62 64 little - glibc linux - - native none 5 g++ the shortest
-long x86_64 amd64 62 64 little - glibc linux - - native none 300 g++ the longest
-middle x86_64 amd64 62 64 little - glibc linux - - native none 40 g++ between
+short x86_64 amd64 62 64 little - glibc linux - - - native none 5 g++ the shortest
+long x86_64 amd64 62 64 little - glibc linux - - - native none 300 g++ the longest
+middle x86_64 amd64 62 64 little - glibc linux - - - native none 40 g++ between
 TABLE
 printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-dependencies"
 chmod +x "$work/tree/scripts/install-dependencies"
@@ -109,7 +109,7 @@ FAILING="a c" check "two fail while another writes its status" 1 \
 FAILING="" check "all pass while another writes its status" 0 \
   "4 presets passed, 0 failed; 8 tests run; 0 programs run again where Wine did not start them" a b c d
 # A row the table cannot hold: its one line, and no build run.
-echo "bad x86_64 amd64 62 64 middle - glibc linux - - native none 5 g++ a bad row" >>"$work/tree/platforms.txt"
+echo "bad x86_64 amd64 62 64 middle - glibc linux - - - native none 5 g++ a bad row" >>"$work/tree/platforms.txt"
 line=$(wc -l <"$work/tree/platforms.txt")
 PATH=$work/bin:$PATH "$work/tree/scripts/test-all" >"$work/out" 2>&1
 status=$?

@@ -8,7 +8,9 @@
 //   libc_answer library         which C library this is, as it tells at
 //                               run time: glibc's name and version, or
 //                               else its text for errno 0 ("Success" in
-//                               glibc, "No error information" in musl)
+//                               glibc, "No error information" in musl),
+//                               and a static musl's version beside it, its
+//                               __libc_version (LIBC_ANSWER_STATIC_MUSL)
 //
 // Questions may follow one another (name A address B name C ...): one run
 // answers them all, in order, each with errno cleared as a new process
@@ -68,6 +70,11 @@ int PrintAnswer(hostent* host) {
 
 }  // namespace
 
+#if LIBC_ANSWER_STATIC_MUSL
+// What musl's loader prints as its version; in its static library alone.
+extern "C" const char __libc_version[];
+#endif
+
 int PrintLibrary() {
 #if defined(_CS_GNU_LIBC_VERSION)
   char version[64];
@@ -77,6 +84,9 @@ int PrintLibrary() {
   }
 #endif
   Field(strerror(0));
+#if LIBC_ANSWER_STATIC_MUSL
+  Field(__libc_version);
+#endif
   return 0;
 }
 

@@ -36,6 +36,9 @@ import brief_result  # noqa: E402
 import dns_responder  # noqa: E402
 from dns_responder import long_name  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import executable  # noqa: E402
+
 NETTELL = os.environ.get("NETTELL", "")
 # What runs the programs built for another system or CPU (Wine, QEMU), and a
 # command that nettell alone runs under (valgrind), each split into words.
@@ -58,20 +61,26 @@ ONE_OUTPUT = SLOW or (bool(EMULATOR) and not WINDOWS)
 ANSWER = os.environ.get("ANSWER") or LIBC_ANSWER
 
 
-def elf_machine(path):
-    """The CPU a program is built for, as readelf names it."""
-    header = subprocess.run(["readelf", "-h", path], capture_output=True, text=True, check=True).stdout
-    return re.search(r"^\s*Machine:\s*(.*)$", header, re.M).group(1)
+def identity(path):
+    """What a program is built for, that tells musl's loaders apart: CPU
+    number, word size, byte order and float ABI (tests/executable.py)."""
+    program = executable.read(path)
+    return program.machine, program.bits, program.order, program.abi
 
 
-def musl_version():
-    """musl's version, as the dynamic loader of the programs' CPU prints it."""
-    machine = elf_machine(NETTELL)
+def musl_version(printed):
+    """musl's version: a static musl's own, as the answer program printed
+    it; else as the dynamic loader built for what nettell is (its CPU, word
+    size, byte order and float ABI: mipsel's loader is no big-endian MIPS
+    program's) prints it."""
+    if printed:
+        return printed
+    wanted = identity(NETTELL)
     for loader in sorted(glob.glob("/usr/lib/*-linux-musl*/libc.so")):
-        if elf_machine(loader) == machine:
+        if identity(loader) == wanted:
             banner = subprocess.run(EMULATOR + [loader], capture_output=True, timeout=60).stderr
             return re.search(rb"Version ([0-9.]+)", banner).group(1).decode()
-    raise AssertionError("no musl loader for " + machine)
+    raise AssertionError("no musl loader for %s" % (wanted,))
 
 
 def learn_library():
@@ -81,21 +90,26 @@ def learn_library():
     if WINDOWS or not os.access(ANSWER, os.X_OK):
         return None, None
     result = subprocess.run(EMULATOR + [ANSWER, "library"], capture_output=True, check=True, timeout=60)
-    text = result.stdout.split(b"\0")[0].decode()
-    if text.startswith("glibc "):
-        return "glibc", text.split()[1]
-    if text == "No error information":
-        return "musl", musl_version()
+    fields = result.stdout.decode().split("\0")
+    if fields[0].startswith("glibc "):
+        return "glibc", fields[0].split()[1]
+    if fields[0] == "No error information":
+        return "musl", musl_version(fields[1])
     return None, None
 
 
 LIBRARY, LIBRARY_VERSION = learn_library()
 # musl's resolver answers differently from glibc's in ways the tests assert:
-# no name service switch; at most 48 addresses, and no TCP when an answer is
-# cut short; a name without an IPv4 address is not found rather than without
-# data; every answer carries its official name again as its one alias; and an
-# address without a name comes back as its own dotted text.
+# no name service switch; at most 48 addresses, and before 1.2.4 no TCP when
+# an answer is cut short, and a name without an IPv4 address not found
+# rather than without data; every answer carries its official name again as
+# its one alias; and an address without a name comes back as its own dotted
+# text.
 MUSL = LIBRARY == "musl"
+# musl 1.2.4 (zig's), unlike 1.2.3 (Debian 12's), asks again over TCP for
+# an answer cut short, and answers a name that has no IPv4 address, in DNS
+# or in the hosts file, as without data, as glibc does.
+MUSL_1_2_4 = MUSL and tuple(int(part) for part in LIBRARY_VERSION.split(".")) >= (1, 2, 4)
 # Whether the resolver answers an address that has no name with the
 # address's own dotted text (musl's does): then such an answer must read as
 # not found. Learned in setUpModule, from the resolver's own answer.
@@ -640,7 +654,7 @@ class Dns(Bytes):
         for name, answer in zip(names, answers):
             self.assertEqual("failed", answer[0], name)
             classes[name] = answer[1]
-        self.assertEqual(11001 if MUSL else 11004, classes["nodata"])
+        self.assertEqual(11001 if MUSL and not MUSL_1_2_4 else 11004, classes["nodata"])
         self.assertEqual(11001, classes["nxdomain"])
         self.assertEqual(11002, classes["servfail"])
         self.assertEqual("failed", ghost[0])
@@ -668,10 +682,15 @@ class Dns(Bytes):
     def test_hundreds_of_addresses_over_tcp(self):
         RESPONDER.take_queries()
         answer = self.assertLikeLibc("hundreds.nettell.test")
-        if MUSL:
-            # musl does not ask again over TCP for an answer cut short.
+        if MUSL and not MUSL_1_2_4:
+            # musl 1.2.3 does not ask again over TCP for an answer cut short.
             self.assertEqual(("failed", 11001), answer[:2])
             self.assertNotIn(("tcp", "hundreds.nettell.test", "A"), RESPONDER.take_queries())
+            return
+        if MUSL:
+            # musl 1.2.4 asks, and keeps no address of an answer that large.
+            self.assertEqual(("failed", 11004), answer[:2])
+            self.assertIn(("tcp", "hundreds.nettell.test", "A"), RESPONDER.take_queries())
             return
         self.assertEqual(300, len(answer[3]))
         self.assertIn(("tcp", "hundreds.nettell.test", "A"), RESPONDER.take_queries())
@@ -754,7 +773,8 @@ class ResolverRules(Bytes):
     library's answer: glibc's, musl's, and Windows Sockets' under Wine
     (which asks glibc). Each row: what differs, how the scene is set (a
     host.conf of its own, or none), the target, and for each library the
-    bytes and exit status nettell owes."""
+    bytes and exit status nettell owes ("musl 1.2.4" where that version's
+    differ from 1.2.3's)."""
 
     def found(target, *addresses):
         return (forward_report(target, list(addresses)), 0)
@@ -772,16 +792,19 @@ class ResolverRules(Bytes):
         ("case", None, "NAS", {"glibc": found("NAS", "10.6.0.3", "10.6.0.4"), "musl": found("NAS", "10.6.0.3")}),
         ("case", None, "nas", {"glibc": found("nas", "10.6.0.3", "10.6.0.4"), "musl": found("nas", "10.6.0.4")}),
         # A name with an IPv6 address alone in the hosts file: not found by
-        # either (a name with no IPv4 address in DNS reads otherwise).
+        # either (a name with no IPv4 address in DNS reads otherwise); by
+        # musl 1.2.4, without data.
         ("IPv6 alone", None, "six.hosts.test", {"glibc": not_found("six.hosts.test"),
-                                                 "musl": not_found("six.hosts.test")}),
+                                                 "musl": not_found("six.hosts.test"),
+                                                 "musl 1.2.4": failed("six.hosts.test", 11004)}),
         # musl reads 010 as octal and 0x7f as hexadecimal, where glibc skips
         # the hosts line and asks DNS for the name.
         ("leading zeros", None, "oct", {"glibc": not_found("oct"), "musl": found("oct", "8.0.0.5")}),
         ("hexadecimal", None, "0x7f.1", {"glibc": not_found("0x7f.1"), "musl": found("0x7f.1", "127.0.0.1")}),
         # glibc gives an IPv4-mapped IPv6 line as its IPv4 address; musl
-        # skips it.
-        ("IPv4-mapped", None, "mapped", {"glibc": found("mapped", "10.1.2.3"), "musl": not_found("mapped")}),
+        # skips it (1.2.4: the name is without data).
+        ("IPv4-mapped", None, "mapped", {"glibc": found("mapped", "10.1.2.3"), "musl": not_found("mapped"),
+                                         "musl 1.2.4": failed("mapped", 11004)}),
         # musl reads 511 bytes of a line at most: later aliases are lost.
         ("long line", None, "alias-040", {"glibc": found("alias-040", "10.7.0.1"),
                                           "musl": found("alias-040", "10.7.0.1")}),
@@ -815,7 +838,7 @@ class ResolverRules(Bytes):
                 answers = [(run.result(), own.result()[:2]) for run, own in zip(runs, libc)]
             for (what, _, target, owed), ((output, code), own) in zip(rows, answers):
                 with self.subTest(what=what, target=target):
-                    expected, status = owed[library]
+                    expected, status = owed.get("musl 1.2.4" if MUSL_1_2_4 else library, owed[library])
                     self.assertBytes(expected, without_references(output))
                     self.assertEqual(status, code)
                     # And the library itself answers so: the rule is its own.
@@ -853,7 +876,8 @@ class AskedOnce(unittest.TestCase):
         # more than half the space the reentrant calls are given.
         self.assertAskedOnce(HOSTS, "wide.hosts.test", [])
         self.assertAskedOnce(HOSTS, "10.3.0.1", [])
-        hundreds = [("udp", "hundreds.nettell.test", "A")] + ([] if MUSL else [("tcp", "hundreds.nettell.test", "A")])
+        hundreds = [("udp", "hundreds.nettell.test", "A")] + (
+            [] if MUSL and not MUSL_1_2_4 else [("tcp", "hundreds.nettell.test", "A")])
         self.assertAskedOnce(HOSTS, "hundreds.nettell.test", hundreds)
         if not MUSL:  # musl keeps 48 addresses
             lines = "".join("10.%d.%d.%d many.test\n" % (20 + i // 62500, i // 250 % 250, i % 250 + 1)
