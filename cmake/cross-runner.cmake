@@ -11,9 +11,10 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NETTELL_TRIPLET NETTELL_CPU NET
   NETTELL_CPU_FLAGS)
 # The row's own flags for its CPU (platforms.txt's flags column): in every
 # compile and, through CMAKE_CXX_FLAGS, every link and check.
+# (Set, not appended: CMake reads a toolchain file more than once.)
 if(NETTELL_CPU_FLAGS AND NOT NETTELL_COMPILER_HAS_CPU_FLAGS)
-  string(APPEND CMAKE_C_FLAGS_INIT " ${NETTELL_CPU_FLAGS}")
-  string(APPEND CMAKE_CXX_FLAGS_INIT " ${NETTELL_CPU_FLAGS}")
+  set(CMAKE_C_FLAGS_INIT "${NETTELL_CPU_FLAGS}")
+  set(CMAKE_CXX_FLAGS_INIT "${NETTELL_CPU_FLAGS}")
 endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${NETTELL_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -29,5 +29,7 @@ if(EXISTS ${specs})
   set(specs ${CMAKE_BINARY_DIR}/musl-gcc.specs)
   file(WRITE ${specs} "${text}")
 endif()
-string(APPEND CMAKE_CXX_FLAGS_INIT " -specs=${specs} -nostdinc++")
+# The row's CPU flags, where it has any, first (a toolchain file is read
+# more than once: set, not appended).
+string(STRIP "${NETTELL_CPU_FLAGS} -specs=${specs} -nostdinc++" CMAKE_CXX_FLAGS_INIT)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -27,8 +27,10 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 git clone -q . "$work/nettell"
 commit() { git -C "$work/nettell" -c user.name=test -c user.email=test@nettell.invalid commit -q "$@"; }
-awk -v kept=" default arm64 static windows " '/^[^#]/ && !index(kept, " " $1 " ") { $13 = "none" } 1' \
-  platforms.txt >"$work/nettell/platforms.txt"
+# The ships column, found by its name in the table's heading.
+awk -v kept=" default arm64 static windows " '
+  /^# name / { for (i = 2; i <= NF; i++) if ($i == "ships") ships = i - 1 }
+  /^[^#]/ && !index(kept, " " $1 " ") { $ships = "none" } 1' platforms.txt >"$work/nettell/platforms.txt"
 commit -a -m "one row of each kind ships"
 # A commit on top of the one released, which is named: the release and its
 # proof must take the commit named, not HEAD.
