@@ -30,6 +30,11 @@ set(CPACK_PACKAGE_CONTACT "${NETTELL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS man/nettell.1)
+# The manual names the version in its header and footer (.Os, and groff's
+# volume string), as the project gives it: written into it here alone.
+file(READ man/nettell.1 NETTELL_MANUAL)
+string(REGEX REPLACE "(\n\\.Os|\n\\.ds doc-volume-operating-system) nettell\n"
+  "\\1 nettell ${PROJECT_VERSION}\n" NETTELL_MANUAL "${NETTELL_MANUAL}")
 
 if(WIN32)
   # Texts with CR LF line ends: a README of their own, the licence, and the
@@ -41,9 +46,8 @@ if(WIN32)
   set(texts windows/README.txt windows/LICENSE.txt)
   find_program(NETTELL_MANDOC mandoc)
   if(NETTELL_MANDOC)
-    file(READ man/nettell.1 page)
-    string(REGEX REPLACE "(\n\\.Os|\n\\.ds doc-volume-operating-system) nettell [^\n]*"
-      "\\1 nettell ${PROJECT_VERSION} for Windows" page ".nr windows 1\n${page}")
+    string(REGEX REPLACE "(\n\\.Os|\n\\.ds doc-volume-operating-system) nettell ([^\n]*)"
+      "\\1 nettell \\2 for Windows" page ".nr windows 1\n${NETTELL_MANUAL}")
     file(WRITE ${PROJECT_BINARY_DIR}/windows/nettell.1 "${page}")
     execute_process(COMMAND ${NETTELL_MANDOC} -Tascii windows/nettell.1 COMMAND col -bx
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR} OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
@@ -72,7 +76,8 @@ else()
   install(FILES completion/nettell.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nettell)
   # gzip -n records no name or time: the same bytes from build to build.
-  execute_process(COMMAND gzip -9nc man/nettell.1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  file(WRITE ${PROJECT_BINARY_DIR}/nettell.1 "${NETTELL_MANUAL}")
+  execute_process(COMMAND gzip -9nc nettell.1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     OUTPUT_FILE ${PROJECT_BINARY_DIR}/nettell.1.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${PROJECT_BINARY_DIR}/nettell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(NETTELL_LIBC STREQUAL "musl" OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -105,9 +105,9 @@ def rows(path=os.path.join(ROOT, "platforms.txt")):
 
 def kinds(path=os.path.join(ROOT, "packaging", "packages.txt")):
     """Each kind of package that packaging/packages.txt lists, {kind: Kind}
-    in its order, and the RPM's release. A line it does not know ends the
-    program, in one line that names it."""
-    found, release, kind = {}, None, None
+    in its order, the RPM's release, and the URL a release is served at. A
+    line it does not know ends the program, in one line that names it."""
+    found, release, download, kind = {}, None, None, None
     with open(path) as listing:
         for number, line in enumerate(listing, 1):
             words = line.split(None, 2)
@@ -115,20 +115,22 @@ def kinds(path=os.path.join(ROOT, "packaging", "packages.txt")):
                 continue
             if words[0] == "rpm-release" and len(words) == 2:
                 release = words[1]
+            elif words[0] == "download" and len(words) == 2 and re.fullmatch(r"\w+://\S+/", words[1]):
+                download = words[1]
             elif line.startswith("    ") and kind and len(words) == 1:
                 found[kind].contents.append(words[0])
             elif not line[0].isspace() and len(words) == 3 and words[0] in KIND_WORDS:
                 kind = words[0]
                 found[kind] = Kind(kind, words[1], words[2].strip(), [])
             else:
-                sys.exit("%s:%d: neither a kind (%s), a file of one, nor rpm-release" % (
+                sys.exit("%s:%d: neither a kind (%s), a file of one, rpm-release nor download URL/" % (
                     path, number, ", ".join(KIND_WORDS)))
-    if release is None or sorted(found) != sorted(KIND_WORDS):
-        sys.exit("%s: lists rpm-release and each kind (%s) once" % (path, ", ".join(KIND_WORDS)))
-    return found, release
+    if release is None or download is None or sorted(found) != sorted(KIND_WORDS):
+        sys.exit("%s: lists rpm-release, download and each kind (%s) once" % (path, ", ".join(KIND_WORDS)))
+    return found, release, download
 
 
-KINDS, RPM_RELEASE = kinds()
+KINDS, RPM_RELEASE, DOWNLOAD = kinds()
 
 
 def package_names(row, version="VERSION"):

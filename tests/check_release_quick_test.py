@@ -4,10 +4,13 @@
 only it refuses, in seconds: what needs a whole release (the rebuild of
 every package) is check_release_test.py's, in the slow loop.
 
+    check_release_quick_test.py [BUILD]   (BUILD's packages folder signed)
+
 Each row passes a good fixture and refuses a damaged one with the check's
 own words, so a check that goes blind, or refuses what is good, fails here.
 """
 
+import gzip
 import hashlib
 import importlib.machinery
 import importlib.util
@@ -25,6 +28,8 @@ loader = importlib.machinery.SourceFileLoader("check_release", os.path.join(ROOT
 checker = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
 loader.exec_module(checker)
 checker.VERSION = "1.0.0"
+# The build whose packages (its packages target's) the signed releases hold.
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]) else os.path.join(ROOT, "build")
 
 
 class Checks(unittest.TestCase):
@@ -255,6 +260,189 @@ class Checks(unittest.TestCase):
         with open(runs) as f:
             # Packed alone: the release's own builds ran the package tests.
             self.assertEqual(["ran --unchecked\n"], f.readlines())
+
+
+class SignedReleases(unittest.TestCase):
+    """The checks of a signed release, against a folder of the build's own
+    .deb and RPM signed by scripts/sign-release with a throwaway key, then
+    damaged one way at a time: each refused in its check's words."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="nettell-signed-")
+        cls.keys = {}
+        for name in ["release", "other"]:
+            home = os.path.join(cls.work, name + "-gnupg")
+            os.mkdir(home, 0o700)
+            gpg = ["gpg", "--homedir", home, "--batch", "--quiet"]
+            subprocess.run(gpg + ["--passphrase", "", "--quick-gen-key", "nettell %s <%s@nettell.invalid>" % (
+                name, name), "ed25519", "sign", "never"], check=True, capture_output=True)
+            secret = os.path.join(cls.work, name + ".asc")
+            with open(secret, "wb") as f:
+                f.write(subprocess.run(gpg + ["--armor", "--export-secret-keys"], check=True,
+                                       capture_output=True).stdout)
+            public = os.path.join(cls.work, name + "-public.asc")
+            with open(public, "wb") as f:
+                f.write(subprocess.run(gpg + ["--armor", "--export"], check=True, capture_output=True).stdout)
+            cls.keys[name] = (home, secret, public)
+        made = os.path.join(BUILD, "packages")
+        cls.deb, cls.rpm = [name for ending in [".deb", ".rpm"] for name in sorted(os.listdir(made))
+                            if name.endswith(ending)]
+        cls.good = os.path.join(cls.work, "good")
+        os.mkdir(cls.good)
+        for name in [cls.deb, cls.rpm]:
+            shutil.copy(os.path.join(made, name), cls.good)
+        cls.sign("repositories", cls.good)
+        files = sorted(os.path.relpath(os.path.join(f, n), cls.good) for f, _, names in os.walk(cls.good)
+                       for n in names)
+        with open(os.path.join(cls.good, "SHA256SUMS"), "wb") as f:
+            f.write(subprocess.run(["sha256sum", "--"] + files, cwd=cls.good, check=True,
+                                   capture_output=True).stdout)
+        cls.sign("sums", cls.good)
+
+    @classmethod
+    def sign(cls, step, folder, key="release"):
+        subprocess.run([os.path.join(ROOT, "scripts", "sign-release"), "--key", cls.keys[key][1],
+                        "--url", "https://nettell.invalid/download/", step, folder], check=True,
+                       capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def signed_by(self, key, *arguments):
+        """gpg of KEY's keyring, on the folder's files."""
+        subprocess.run(["gpg", "--homedir", self.keys[key][0], "--batch", "--yes", "--quiet"] + list(arguments),
+                       check=True, capture_output=True)
+
+    def copy(self):
+        dist = tempfile.mkdtemp(dir=self.work)
+        shutil.rmtree(dist)
+        shutil.copytree(self.good, dist)
+        checker.DIST = dist
+        return dist
+
+    def edit(self, path, old, new):
+        with open(path, "rb") as f:
+            data = f.read()
+        self.assertIn(old, data)
+        with open(path, "wb") as f:
+            f.write(data.replace(old, new, 1))
+
+    def test_each_check(self):
+        packages = {self.deb: None, self.rpm: None}
+        work = tempfile.mkdtemp(dir=self.work)
+        ring = checker.keyring(self.keys["release"][2], work)
+        other = os.path.join(self.work, "other-ring")
+        os.makedirs(other, exist_ok=True)
+
+        def sums(dist):
+            checker.verify(ring[0], os.path.join(dist, "SHA256SUMS.asc"), os.path.join(dist, "SHA256SUMS"))
+
+        def apt(dist):
+            checker.check_apt(ring[0], packages)
+
+        def rpm_repository(dist):
+            checker.check_rpm_repository(ring[0], packages)
+
+        def rpm_signed(dist):
+            checker.check_rpm_signed(self.rpm, self.keys["release"][2], tempfile.mkdtemp(dir=self.work))
+
+        def keys(dist):
+            checker.check_keys(ring)
+
+        def resign_release(dist, key="release"):
+            with open(os.path.join(dist, "Packages"), "rb") as f:
+                packages_text = f.read()
+            with open(os.path.join(dist, "Packages.gz"), "wb") as f:
+                f.write(gzip.compress(packages_text, mtime=0))
+            alone = tempfile.mkdtemp(dir=self.work)
+            for name in ["Packages", "Packages.gz"]:
+                shutil.copy(os.path.join(dist, name), alone)
+            release = subprocess.run(["apt-ftparchive", "release", "."], cwd=alone, check=True,
+                                     capture_output=True).stdout
+            with open(os.path.join(dist, "Release"), "wb") as f:
+                f.write(release)
+            self.signed_by(key, "--clearsign", "-o", os.path.join(dist, "InRelease"), os.path.join(dist, "Release"))
+            self.signed_by(key, "--armor", "--detach-sign", "-o", os.path.join(dist, "Release.gpg"),
+                           os.path.join(dist, "Release"))
+
+        def without_the_deb(dist):
+            with open(os.path.join(dist, "Packages")) as f:
+                text = f.read()
+            with open(os.path.join(dist, "Packages"), "w") as f:
+                f.write("".join(s + "\n\n" for s in text.split("\n\n") if s.strip() and self.deb not in s))
+            resign_release(dist)
+
+        def without_the_rpm(dist):
+            alone = tempfile.mkdtemp(dir=self.work)
+            subprocess.run(["createrepo_c", "--quiet", "--no-database", "--simple-md-filenames", alone], check=True)
+            shutil.rmtree(os.path.join(dist, "repodata"))
+            shutil.copytree(os.path.join(alone, "repodata"), os.path.join(dist, "repodata"))
+            self.signed_by("release", "--armor", "--detach-sign", "-o", os.path.join(dist, "repodata/repomd.xml.asc"),
+                           os.path.join(dist, "repodata/repomd.xml"))
+
+        def rpm_by_other(dist):
+            subprocess.run(["rpmsign", "--addsign", "--define", "__gpg /usr/bin/gpg", "--define",
+                            "_gpg_path " + self.keys["other"][0], "--define", "_gpg_name nettell other",
+                            os.path.join(dist, self.rpm)], check=True, capture_output=True)
+
+        # (what is damaged, the damage, the check, the refusal's words)
+        rows = [
+            ("nothing", lambda d: None, [sums, apt, rpm_repository, rpm_signed, keys], None),
+            ("SHA256SUMS.asc signed by another key", lambda d: self.signed_by(
+                "other", "--armor", "--detach-sign", "-o", os.path.join(d, "SHA256SUMS.asc"),
+                os.path.join(d, "SHA256SUMS")), [sums], "not signed by the key"),
+            ("SHA256SUMS changed after it was signed", lambda d: self.edit(os.path.join(d, "SHA256SUMS"), b"  ", b" *"),
+             [sums], "not signed by the key"),
+            ("a damaged Packages", lambda d: self.edit(os.path.join(d, "Packages"), b"Size: ", b"Size: 1"), [apt],
+             "Release lists"),
+            ("a Packages that serves no .deb, signed", without_the_deb, [apt], "Packages serves [], not the"),
+            ("InRelease signed by another key", lambda d: resign_release(d, "other"), [apt], "not signed by the key"),
+            ("Release changed after InRelease", lambda d: self.edit(os.path.join(d, "Release"), b"Suite: stable",
+                                                                    b"Suite: stale!"), [apt], "InRelease signs"),
+            ("a damaged repomd.xml", lambda d: self.edit(os.path.join(d, "repodata/repomd.xml"), b"<revision>",
+                                                         b"<revision>1"), [rpm_repository], "not signed by the key"),
+            ("repomd.xml signed by another key", lambda d: self.signed_by(
+                "other", "--armor", "--detach-sign", "-o", os.path.join(d, "repodata/repomd.xml.asc"),
+                os.path.join(d, "repodata/repomd.xml")), [rpm_repository], "not signed by the key"),
+            ("an RPM repository that serves no RPM, signed", without_the_rpm, [rpm_repository],
+             "the RPM repository serves [], not the"),
+            ("a .repo that checks no signature", lambda d: self.edit(os.path.join(d, "nettell.repo"),
+                                                                     b"repo_gpgcheck=1", b"repo_gpgcheck=0"),
+             [rpm_repository], "nettell.repo does not check"),
+            ("an RPM signed by another key", rpm_by_other, [rpm_signed], "not signed by the key"),
+            ("another key in KEYS", lambda d: shutil.copy(self.keys["other"][2], os.path.join(d, "KEYS")), [keys],
+             "holds the key"),
+        ]
+        for what, damage, checks, said in rows:
+            with self.subTest(what):
+                dist = self.copy()
+                damage(dist)
+                for check in checks:
+                    if said is None:
+                        check(dist)
+                    else:
+                        with self.assertRaises(checker.Fault) as caught:
+                            check(dist)
+                        self.assertIn(said, str(caught.exception))
+
+    def test_an_rpm_less_its_signature(self):
+        # What the signature covers, a signed RPM's and its unsigned self's:
+        # the same; with a byte of its payload changed: another.
+        with open(os.path.join(self.good, self.rpm), "rb") as f, \
+                open(os.path.join(BUILD, "packages", self.rpm), "rb") as g:
+            signed, unsigned = f.read(), g.read()
+        self.assertNotEqual(signed, unsigned)
+        self.assertEqual(checker.covered(signed), checker.covered(unsigned))
+        self.assertNotEqual(checker.covered(signed), checker.covered(unsigned[:-1] + bytes([unsigned[-1] ^ 1])))
+
+    def test_a_signed_folder_needs_the_key(self):
+        dist = self.copy()
+        open(os.path.join(dist, "nettell-1.0.0.tar.gz"), "w").close()
+        result = subprocess.run([loader.path, dist], capture_output=True, text=True)
+        self.assertEqual(1, result.returncode)
+        self.assertRegex(result.stderr, r"^check-release: FAIL: [^\n]*: it is signed: --key names the public key")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,13 @@
 # SPDX-License-Identifier: MIT
 """scripts/check-release against a good release and damaged copies of it.
 
-    check_release_test.py DIST REBUILT COMMIT REPOSITORY
+    check_release_test.py DIST REBUILT COMMIT REPOSITORY KEY
+
+The release in DIST is signed with KEY (the public key): proved with it,
+refused with another, and refused without one. The damaged copies are of
+the release less its signatures and repositories, which an unsigned
+release would be, so that each damage meets the check it is for rather
+than the signatures (check_release_quick_test.py damages those).
 
 The good release in DIST, of COMMIT in REPOSITORY, has passed the release's
 own proof, whose rebuilt packages the folder REBUILT keeps; the commit's own
@@ -14,6 +20,7 @@ archive's own checks, or for a package the rebuild's, which sees what no
 list foresees (each build's package test checks its package's make-up).
 """
 
+import atexit
 import gzip
 import io
 import os
@@ -29,13 +36,31 @@ import zipfile
 
 sys.dont_write_bytecode = True  # no cache of compiled modules beside the sources
 
-if len(sys.argv) < 5:
+if len(sys.argv) < 6:
     sys.exit(__doc__)
-GOOD, REBUILT, COMMIT, REPO = sys.argv.pop(1), os.path.abspath(sys.argv.pop(1)), sys.argv.pop(1), sys.argv.pop(1)
+SIGNED, REBUILT, COMMIT, REPO, KEY = (sys.argv.pop(1), os.path.abspath(sys.argv.pop(1)), sys.argv.pop(1),
+                                      sys.argv.pop(1), sys.argv.pop(1))
 CHECKER = os.path.join(REPO, "scripts", "check-release")
 os.environ["NETTELL_SOURCE_REPO"] = REPO
-VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in os.listdir(GOOD)
+VERSION = next(re.fullmatch(r"nettell-([0-9.]+)\.tar\.gz", n).group(1) for n in os.listdir(SIGNED)
                if re.fullmatch(r"nettell-[0-9.]+\.tar\.gz", n))
+
+
+def unsigned(signed):
+    """A copy of the signed release less its signatures and repositories,
+    with SHA256SUMS anew: as an unsigned release of the same packages."""
+    folder = tempfile.mkdtemp(prefix="nettell-unsigned-")
+    shutil.rmtree(folder)
+    shutil.copytree(signed, folder, ignore=shutil.ignore_patterns(
+        "SHA256SUMS*", "KEYS", "Packages*", "Release*", "InRelease", "nettell.repo", "repodata"))
+    files = sorted(os.listdir(folder))
+    with open(os.path.join(folder, "SHA256SUMS"), "w") as sums:
+        subprocess.run(["sha256sum", "--"] + files, cwd=folder, stdout=sums, check=True)
+    return folder
+
+
+GOOD = unsigned(SIGNED)
+atexit.register(shutil.rmtree, GOOD, True)
 SOURCES = "nettell-%s.tar.gz" % VERSION
 STATIC = "nettell-%s-x86_64-static.tar.gz" % VERSION
 ZIP = "nettell-%s-windows-x86_64.zip" % VERSION
@@ -424,9 +449,9 @@ class DamagedReleases(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.stand_in)
 
-    def assertRefused(self, dist, name, said, *only, environment=None):
-        result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, dist] + list(only),
-                                capture_output=True, text=True, timeout=600, env=environment)
+    def assertRefused(self, dist, name, said, *only, environment=None, key=None):
+        result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT] + (["--key", key] if key else [])
+                                + [dist] + list(only), capture_output=True, text=True, timeout=600, env=environment)
         lines = [line for line in result.stderr.splitlines() if line.startswith("check-release: FAIL: ")]
         self.assertEqual(1, result.returncode, result.stdout + result.stderr)
         self.assertEqual(1, len(lines), result.stderr)
@@ -483,6 +508,27 @@ class DamagedReleases(unittest.TestCase):
                 with open(os.path.join(dist, "SHA256SUMS"), "w", newline="") as f:
                     f.write(write(lines))
                 self.assertRefused(dist, "SHA256SUMS", said, ZIP)
+
+    def test_the_signed_release(self):
+        # Proved with its key (the packages rebuilt are taken from REBUILT),
+        # refused with another, and without one.
+        result = subprocess.run([CHECKER, "--commit", COMMIT, "--rebuilt", REBUILT, "--key", KEY, SIGNED],
+                                capture_output=True, text=True, timeout=600)
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        self.assertIn("the APT repository: its packages, signed", result.stdout)
+        self.assertIn("the RPM repository: its packages, signed", result.stdout)
+        with tempfile.TemporaryDirectory() as work:
+            home = os.path.join(work, "gnupg")
+            os.mkdir(home, 0o700)
+            subprocess.run(["gpg", "--homedir", home, "--batch", "--quiet", "--passphrase", "", "--quick-gen-key",
+                            "another <another@nettell.invalid>", "ed25519", "sign", "never"], check=True,
+                           capture_output=True)
+            other = os.path.join(work, "other.asc")
+            with open(other, "wb") as f:
+                f.write(subprocess.run(["gpg", "--homedir", home, "--armor", "--export"], check=True,
+                                       capture_output=True).stdout)
+            self.assertRefused(SIGNED, "KEYS", "holds the key", key=other)
+        self.assertRefused(SIGNED, SIGNED, "it is signed: --key names the public key")
 
     def test_a_name_not_in_the_release(self):
         misspelt = DEB.replace(".deb", "deb")

@@ -57,11 +57,15 @@ FILTER
       exit 1
     fi
     # Its header and footer name nettell, and the footer the version that
-    # CMakeLists.txt gives, as each formatter shows them; groff's header
-    # names the version too, where it would say BSD.
+    # CMakeLists.txt gives, which the build writes after each "nettell" of
+    # .Os and groff's volume string, as each formatter shows them; groff's
+    # header names the version too, where it would say BSD.
     version=$(scripts/platforms.py version)
+    built=$(mktemp)
+    trap 'rm -f "$built"' EXIT
+    sed -E "s/^(\.Os|\.ds doc-volume-operating-system) nettell$/\1 nettell $version/" man/nettell.1 >"$built"
     for formatter in "mandoc -Tascii" "groff -mandoc -Tascii"; do
-      page=$($formatter man/nettell.1 | col -bx | grep -v '^$')
+      page=$($formatter "$built" | col -bx | grep -v '^$')
       header=$(head -n 1 <<<"$page") footer=$(tail -n 1 <<<"$page")
       if ! grep -q "^NETTELL(1) .*NETTELL(1)$" <<<"$header" || grep -q BSD <<<"$header $footer" ||
         ! grep -q "^nettell $version .* nettell $version$" <<<"$footer" ||

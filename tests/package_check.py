@@ -10,7 +10,9 @@ rules install, each owned by root, mode 0755 (the program and folders) or
 step found (hardening.txt), its manual naming the version; a Debian
 package's fields, with Depends as dpkg-shlibdeps derives it from the
 program, and lintian with no error or warning; an RPM's fields and
-requirements as rpm derives them, and rpmlint; a ZIP's version resource.
+requirements as rpm derives them, and rpmlint (both linters on this
+machine's CPU's packages, and on every one in a release's builds:
+NETTELL_RELEASE=1); a ZIP's version resource.
 Then its program runs, under NETTELL_EMULATOR where that is set (not with
 NETTELL_READ_ONLY=1), and must answer localhost as the built program does,
 and /? with the version. Prints a line a step; at the first fault, one
@@ -184,7 +186,18 @@ def shlibdeps(program, arch, libc6_root):
     return match.group(1).strip() if match else ""
 
 
+def linted_here():
+    """Whether to run lintian and rpmlint on this build's packages: those of
+    this machine's CPU, whose programs run here as they are, in CI, and
+    every one in a release's builds (NETTELL_RELEASE=1, which
+    scripts/build-packages sets). What they check of a package does not
+    change with its CPU, and each lintian run costs seconds."""
+    return not os.environ.get("NETTELL_EMULATOR") or os.environ.get("NETTELL_RELEASE") == "1"
+
+
 def lintian(deb):
+    if not linted_here():
+        return
     said = subprocess.run(["lintian", "--allow-root", "--fail-on", "error,warning", deb],
                           capture_output=True, text=True, timeout=600)
     check(said.returncode == 0, "lintian: %s" % (said.stdout + said.stderr).strip())
@@ -267,9 +280,11 @@ def check_rpm(path, row, version, expected, work, hardening=None, readme=os.path
     check(stated and stated.group(1) == oldest, "the program needs glibc %s, where the README says %s" % (
         oldest, stated and stated.group(1)))
     manual_names(os.path.join(work, "usr/share/man/man1/nettell.1.gz"), unix_manual(version))
-    said = subprocess.run(["rpmlint", "-c", os.path.join(ROOT, "packaging", "rpmlint.toml"), path],
-                          capture_output=True, text=True, timeout=600)
-    check(said.returncode == 0, "rpmlint: %s" % (said.stdout + said.stderr).strip())
+    if linted_here():
+        said = subprocess.run(["rpmlint", "-c", os.path.join(ROOT, "packaging", "rpmlint.toml"),
+                               "-c", os.path.join(ROOT, "packaging", "rpmlint-unsigned.toml"), path],
+                              capture_output=True, text=True, timeout=600)
+        check(said.returncode == 0, "rpmlint: %s" % (said.stdout + said.stderr).strip())
     return program
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README's first Install command, as a user runs it in a fresh copy of
-# the sources: it makes the package for this machine and, as root, installs
+# The README's Install command for the sources, as a user runs it in a fresh
+# copy of them: it makes the package for this machine and, as root, installs
 # it with apt in a namespace with no network, which must need nothing
 # fetched. The installed nettell must answer for localhost as it should.
 # Without root the package is made and unpacked, not installed. The static
@@ -31,8 +31,11 @@ done <<TABLE
 1|no musl here ($work/no-musl/musl-gcc.specs): install your system's musl-gcc (on Debian: musl-tools), and name its folder in NETTELL_MUSL_DIR|--static
 TABLE
 
-line=$(sed -n '/^## Install$/,/^## /{/^    /{s/^    //;p;q}}' README.md)
-grep -q 'scripts/package' <<<"$line" || { echo "FAIL: the Install section's first command is not scripts/package: $line"; exit 1; }
+# The Install section's line that installs what scripts/package makes, with
+# apt, as far as its comment.
+line=$(sed -n '/^## Install$/,/^## /{s/^    //p}' README.md | grep -F 'apt install "$(scripts/package)"' |
+  sed 's/ *#.*//')
+[ -n "$line" ] || { echo "FAIL: the Install section installs no scripts/package with apt"; exit 1; }
 expected=$'\r\r\nlocalhost -> 127.0.0.1 (1 address)\r\r\n'
 answers() {  # answers PROGRAM: its report for localhost, as od shows bytes
   "$1" localhost | od -c
@@ -57,7 +60,7 @@ fi
 # The RPM, as an RPM system's scripts/package makes it (--rpm here, where
 # rpm is installed): installed into a scratch root with a database of its
 # own, its program run, removed.
-if [ "$(grep -c 'scripts/package)"' <<<"$(sed -n '/^## Install$/,/^## /p' README.md | grep -E '^ +sudo (dnf|zypper) ')")" -ne 1 ]; then
+if ! sed -n '/^## Install$/,/^## /p' README.md | grep -q -F 'dnf install "$(scripts/package)"'; then
   echo "FAIL: no dnf line in the README installs what scripts/package makes"; exit 1
 elif command -v rpmbuild >/dev/null; then
   made=$(cd "$work/nettell" && scripts/package --rpm -o "$work" 2>"$work/said") ||

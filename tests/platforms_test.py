@@ -82,7 +82,8 @@ class Table(unittest.TestCase):
         path = os.path.join(work, "packages.txt")
         # (what is changed, what the refusal says)
         cases = [(lambda text: text, None),
-                 (lambda text: text.replace("rpm-release 1\n", ""), "lists rpm-release and each kind"),
+                 (lambda text: text.replace("rpm-release 1\n", ""), "lists rpm-release, download and each kind"),
+                 (lambda text: re.sub(r"download \S+", "download nettell.invalid", text), "neither a kind"),
                  (lambda text: text.replace("\nzip ", "\nwinzip "), ":%d: neither a kind" % (
                      good[:good.index("\nzip ")].count("\n") + 2)),
                  (lambda text: text + "  share/extra\n", "neither a kind")]

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A release of a named commit, made from a clone by a user who is not root,
 # with umask 077 (where the test runs as root), into a folder that held a
-# file before (--clean), and proved by its own scripts/check-release. The
+# file before (--clean), signed with a throwaway key, and proved by its own
+# scripts/check-release. The
 # commit released ships one row of each kind of package and toolchain: a
 # .deb for this machine and one cross-compiled, a static archive, a Windows
 # ZIP (scripts/release itself makes the whole table's). Each package is
@@ -61,21 +62,32 @@ else
 fi
 "${as_user[@]}" mkdir "$dist"
 "${as_user[@]}" touch "$dist/an-earlier-file"
+# Signed with a throwaway key of the test's own, which the user reads: no
+# private key is ever committed.
+mkdir -m 700 "$work/gnupg"
+GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' \
+  --quick-gen-key "nettell test <test@nettell.invalid>" ed25519 sign never 2>/dev/null
+GNUPGHOME=$work/gnupg gpg --batch --armor --export-secret-keys >"$work/key.asc"
+GNUPGHOME=$work/gnupg gpg --batch --armor --export >"$work/key-public.asc"
+chmod 644 "$work/key.asc"
 # The folder named relatively, from its parent.
 "${as_user[@]}" sh -c 'cd "$1" && shift && umask 077 && exec "$@"' sh "$(dirname "$dist")" \
   "$work/nettell/scripts/release" -o "$(basename "$dist")" --clean --rebuilt "$work/rebuilt" \
-  "$released" >"$work/release.log" 2>&1 ||
+  --sign "$work/key.asc" --url https://nettell.invalid/test/ "$released" >"$work/release.log" 2>&1 ||
   { cat "$work/release.log"; echo "FAIL: the release, as $("${as_user[@]}" id -un) with umask 077"; exit 1; }
 grep "check-release\|release:" "$work/release.log"
 [ ! -e "$dist/an-earlier-file" ] || { echo "FAIL: --clean left the folder's file"; exit 1; }
 # Every package proved the same bytes built again, here against root's.
-[ "$(grep -c ': the same bytes built again$' "$work/release.log")" -eq "$(($(ls "$dist" | wc -l) - 2))" ] ||
+packages=$(find "$dist" -maxdepth 1 \( -name '*.deb' -o -name '*.rpm' -o -name '*.zip' -o -name '*-static.tar.gz' \) |
+  wc -l)
+[ "$(grep -c ': the same bytes built again$' "$work/release.log")" -eq "$packages" ] ||
   { cat "$work/release.log"; echo "FAIL: not every package was built again and compared"; exit 1; }
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
 # As this user: git works only in a repository of theirs.
 chown -R "$(id -u):$(id -g)" "$work/nettell"
-/usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released" "$work/nettell"
+/usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released" "$work/nettell" \
+  "$work/key-public.asc"
 # The refusals, of the whole table, whose every toolchain they check.
 git -C "$work/nettell" checkout -q "$released~1"
 

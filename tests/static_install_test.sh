@@ -13,8 +13,7 @@ readme=$(dirname "$0")/../README.md
 [ "$(id -u)" -eq 0 ] || { echo "skipped: chroot needs root"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$build" && cpack -B "$work/package" >/dev/null)
-archive=$(ls "$work"/package/*-static.tar.gz)
+archive=$(ls "$build"/packages/*-static.tar.gz)  # as the packages target made it
 
 lines=$(grep -E '^ +(sudo )?(mkdir -p /usr/local$|tar -xzf nettell-[^ ]+-static\.tar\.gz -C /usr/local )' "$readme") ||
   { echo "FAIL: no lines that install into /usr/local in the README"; exit 1; }

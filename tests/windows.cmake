@@ -63,16 +63,16 @@ set(resolver_environment ${WINE_ENVIRONMENT} WINE_LOG=${WINE_LOG} WINEBOOT=${PRO
 if(NETTELL_WINE_UNDER_QEMU)
   # Under QEMU each start of a program costs half a second, and the whole
   # suite four minutes: CI runs what a 32-bit Windows could change (the
-  # console's text mode and its failed output, the sockets layer's codes
-  # and texts, the lookups' reports, long ones too), and the builds of a
+  # console's text mode to a pipe and a file, and a closed output; the
+  # sockets layer's codes and texts; the lookups' reports, long ones too:
+  # the unit tests run the console's whole, 32-bit), and the builds of a
   # release run the whole suite, resolver_whole (the label release, which
   # scripts/build-packages runs and the presets leave out). Wine runs no
   # program another starts so: the README's batch file is the 64-bit
   # build's alone.
   add_test(NAME resolver COMMAND ${resolver} HostsFile.test_forward_reports HostsFile.test_reverse_reports
-    HostsFile.test_status_is_the_platforms HostsFile.test_long_reports_to_a_file_and_a_pipe
-    Dns.test_a_records Dns.test_failures_take_the_c_librarys_class LargeAnswers
-    FailedOutput.test_closed_standard_output FailedOutput.test_full_device)
+    HostsFile.test_status_is_the_platforms Dns.test_failures_take_the_c_librarys_class LargeAnswers
+    FailedOutput.test_closed_standard_output)
   add_test(NAME resolver_whole COMMAND ${resolver})
   set(resolvers resolver resolver_whole)
   list(APPEND resolver_environment NETTELL_WINE_UNDER_QEMU=1)
