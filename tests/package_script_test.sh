@@ -60,7 +60,7 @@ fi
 # The RPM, as an RPM system's scripts/package makes it (--rpm here, where
 # rpm is installed): installed into a scratch root with a database of its
 # own, its program run, removed.
-if ! sed -n '/^## Install$/,/^## /p' README.md | grep -q -F 'dnf install "$(scripts/package)"'; then
+if ! grep -q -F 'dnf install "$(scripts/package)"' <<<"$(sed -n '/^## Install$/,/^## /p' README.md)"; then
   echo "FAIL: no dnf line in the README installs what scripts/package makes"; exit 1
 elif command -v rpmbuild >/dev/null; then
   made=$(cd "$work/nettell" && scripts/package --rpm -o "$work" 2>"$work/said") ||

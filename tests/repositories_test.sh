@@ -137,7 +137,7 @@ zypper=(zypper --non-interactive --quiet --root "$work/zypper" --gpg-auto-import
 "${zypper[@]}" download nettell >"$work/said" 2>&1 || { cat "$work/said"; fail "zypper's download"; }
 rpmkeys --dbpath "$work/rpmdb" --import "$served/KEYS"
 for rpm in "${fetched#file://}" "$(find "$work/zypper/var/cache/zypp/packages" -name nettell-1.0.1-1.x86_64.rpm)"; do
-  rpmkeys --dbpath "$work/rpmdb" -K "$rpm" | grep -q ": digests signatures OK$" || fail "rpm -K of $rpm"
+  [[ $(rpmkeys --dbpath "$work/rpmdb" -K "$rpm") == *": digests signatures OK" ]] || fail "rpm -K of $rpm"
 done
 echo "dnf and zypper: see nettell 1.0.1, and fetch an RPM that rpm -K finds signed"
 for damage in "a damaged repomd.xml" "repomd.xml signed by another key"; do
