@@ -330,6 +330,7 @@ class SignedReleases(unittest.TestCase):
             f.write(data.replace(old, new, 1))
 
     def test_each_check(self):
+        self.addCleanup(setattr, checker, "SCRIPT_REPO", checker.SCRIPT_REPO)
         packages = {self.deb: None, self.rpm: None}
         work = tempfile.mkdtemp(dir=self.work)
         ring = checker.keyring(self.keys["release"][2], work)
@@ -382,6 +383,47 @@ class SignedReleases(unittest.TestCase):
             self.signed_by("release", "--armor", "--detach-sign", "-o", os.path.join(dist, "repodata/repomd.xml.asc"),
                            os.path.join(dist, "repodata/repomd.xml"))
 
+        def repodata(dist, *options):
+            """The RPM repository's data made anew with createrepo_c's
+            OPTIONS, and signed."""
+            shutil.rmtree(os.path.join(dist, "repodata"))
+            subprocess.run(["createrepo_c", "--quiet", "--no-database", "--simple-md-filenames"] + list(options)
+                           + [dist], check=True)
+            self.signed_by("release", "--armor", "--detach-sign", "-o", os.path.join(dist, "repodata/repomd.xml.asc"),
+                           os.path.join(dist, "repodata/repomd.xml"))
+
+        def without_primary(dist):
+            path = os.path.join(dist, "repodata/repomd.xml")
+            with open(path) as f:
+                text = f.read()
+            with open(path, "w") as f:
+                f.write(re.sub(r'<data type="primary">.*?</data>', "", text, flags=re.S))
+            self.signed_by("release", "--armor", "--detach-sign", "-o", path + ".asc", path)
+
+        def packages_gz_of_another(dist):
+            with open(os.path.join(dist, "Packages"), "rb") as f:
+                text = f.read()
+            resign_release(dist)  # Packages.gz of Packages, and Release, signed
+            with open(os.path.join(dist, "Packages.gz"), "wb") as f:
+                f.write(gzip.compress(text + b"\n", mtime=0))
+            alone = tempfile.mkdtemp(dir=self.work)
+            for name in ["Packages", "Packages.gz"]:
+                shutil.copy(os.path.join(dist, name), alone)
+            with open(os.path.join(dist, "Release"), "wb") as f:
+                f.write(subprocess.run(["apt-ftparchive", "release", "."], cwd=alone, check=True,
+                                       capture_output=True).stdout)
+            for signature in [["--clearsign", "-o", "InRelease"], ["--armor", "--detach-sign", "-o", "Release.gpg"]]:
+                self.signed_by("release", *signature[:-1], os.path.join(dist, signature[-1]),
+                               os.path.join(dist, "Release"))
+
+        def rpmlint_refuses(dist):
+            # rpmlint's own settings broken: it refuses every RPM.
+            broken = tempfile.mkdtemp(dir=self.work)
+            os.makedirs(os.path.join(broken, "packaging"))
+            with open(os.path.join(broken, "packaging", "rpmlint.toml"), "w") as f:
+                f.write("not settings [\n")
+            checker.SCRIPT_REPO = broken
+
         def rpm_by_other(dist):
             subprocess.run(["rpmsign", "--addsign", "--define", "__gpg /usr/bin/gpg", "--define",
                             "_gpg_path " + self.keys["other"][0], "--define", "_gpg_name nettell other",
@@ -412,12 +454,18 @@ class SignedReleases(unittest.TestCase):
                                                                      b"repo_gpgcheck=1", b"repo_gpgcheck=0"),
              [rpm_repository], "nettell.repo does not check"),
             ("an RPM signed by another key", rpm_by_other, [rpm_signed], "not signed by the key"),
+            ("an RPM that rpmlint refuses", rpmlint_refuses, [rpm_signed], "rpmlint: "),
+            ("a repomd.xml that sums by SHA-1", lambda d: repodata(d, "--checksum", "sha1"), [rpm_repository],
+             "by sha1, not sha256"),
+            ("a repomd.xml without primary data", without_primary, [rpm_repository], "names no single primary"),
+            ("a Packages.gz of another text", packages_gz_of_another, [apt], "Packages.gz is not Packages"),
             ("another key in KEYS", lambda d: shutil.copy(self.keys["other"][2], os.path.join(d, "KEYS")), [keys],
              "holds the key"),
         ]
         for what, damage, checks, said in rows:
             with self.subTest(what):
                 dist = self.copy()
+                checker.SCRIPT_REPO = ROOT
                 damage(dist)
                 for check in checks:
                     if said is None:
