@@ -64,6 +64,16 @@ zypper_line=$(readme "zypper addrepo" | sed 's/ &&.*//')
 [ "$(wc -l <<<"$apt_lines")" -eq 3 ] && [ -n "$dnf_line" ] && [ -n "$zypper_line" ] ||
   { echo "FAIL: the README's Install section lacks a client's lines"; exit 1; }
 
+# The README's lines that check SHA256SUMS.asc, then the files, in the
+# folder a user downloaded: they pass, and refuse SHA256SUMS changed.
+verify=$(sed -n '/^### The key$/,/^### /{s/^    //p}' "$root/README.md")
+[ -n "$verify" ] || { echo "FAIL: the README says not how to check SHA256SUMS.asc"; exit 1; }
+serve old
+(cd "$served" && sh -ec "$verify") >"$work/said" 2>&1 || { cat "$work/said"; echo "FAIL: $verify"; exit 1; }
+sed -i '1s/^./0/' "$served/SHA256SUMS"
+if (cd "$served" && sh -ec "$verify") >"$work/said" 2>&1; then echo "FAIL: a changed SHA256SUMS passed"; exit 1; fi
+echo "the README's lines check SHA256SUMS.asc, and refuse SHA256SUMS changed"
+
 # Inside: its own mounts and no network.
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
