@@ -416,6 +416,29 @@ class SignedReleases(unittest.TestCase):
                 self.signed_by("release", *signature[:-1], os.path.join(dist, signature[-1]),
                                os.path.join(dist, "Release"))
 
+        def packages_edited(old, new):
+            """Packages edited, then Packages.gz and Release made anew and
+            signed by the key, as a careless release would be."""
+            def damage(dist):
+                self.edit(os.path.join(dist, "Packages"), old, new)
+                resign_release(dist)
+            return damage
+
+        def repodata_of(folder_files):
+            """The RPM repository's data made of other RPMs (name: path),
+            signed by the key."""
+            def damage(dist):
+                alone = tempfile.mkdtemp(dir=self.work)
+                for name, path in folder_files(dist).items():
+                    shutil.copy(path, os.path.join(alone, name))
+                subprocess.run(["createrepo_c", "--quiet", "--no-database", "--simple-md-filenames", alone],
+                               check=True)
+                shutil.rmtree(os.path.join(dist, "repodata"))
+                shutil.copytree(os.path.join(alone, "repodata"), os.path.join(dist, "repodata"))
+                self.signed_by("release", "--armor", "--detach-sign", "-o",
+                               os.path.join(dist, "repodata/repomd.xml.asc"), os.path.join(dist, "repodata/repomd.xml"))
+            return damage
+
         def rpmlint_refuses(dist):
             # rpmlint's own settings broken: it refuses every RPM.
             broken = tempfile.mkdtemp(dir=self.work)
@@ -459,6 +482,19 @@ class SignedReleases(unittest.TestCase):
              "by sha1, not sha256"),
             ("a repomd.xml without primary data", without_primary, [rpm_repository], "names no single primary"),
             ("a Packages.gz of another text", packages_gz_of_another, [apt], "Packages.gz is not Packages"),
+            ("a Packages that serves another file, signed",
+             packages_edited(b"Filename: ./", b"Filename: ./other-"), [apt], "Packages serves 'other-"),
+            ("a Packages that gives another size, signed", packages_edited(b"\nSize: ", b"\nSize: 1"), [apt],
+             "another size or sum than its own"),
+            ("a data file repomd.xml sums otherwise", lambda d: self.edit(
+                os.path.join(d, "repodata/other.xml.gz"), b"\x1f", b"\x1e"), [rpm_repository],
+             "repomd.xml gives repodata/other.xml.gz another size or sum"),
+            ("an RPM repository that serves another file", repodata_of(lambda d: {
+                "nettell-9.9.9-1.x86_64.rpm": os.path.join(d, self.rpm)}), [rpm_repository],
+             "serves 'nettell-9.9.9-1.x86_64.rpm', no RPM"),
+            ("an RPM repository of the RPM before it was signed", repodata_of(lambda d: {
+                self.rpm: os.path.join(BUILD, "packages", self.rpm)}), [rpm_repository],
+             "gives %s another sum than its own" % "nettell-1.0.0-1.x86_64.rpm"),
             ("another key in KEYS", lambda d: shutil.copy(self.keys["other"][2], os.path.join(d, "KEYS")), [keys],
              "holds the key"),
         ]
