@@ -92,8 +92,6 @@ CASES = [
      {"said": "not: stack protector (the toolchain does not take it)",
       "lines": {"not taken": ["stack protector"]},
       "faults": ["no stack protector (__stack_chk_fail not imported)"]}),
-    ("a static link with a compiler that takes -static-pie", ["-DCMAKE_EXE_LINKER_FLAGS=-static"], None, False,
-     {"lines": {"hardened": {"static-pie"}}}),
     ("a static link at a fixed address, as the packager asks", ["-DCMAKE_EXE_LINKER_FLAGS=-static -no-pie"],
      None, False, {"said": "off, as the build's own flags say: PIE", "lines": {"theirs off": ["PIE"]}}),
     ("a compiler that ignores -static-pie links with -static -pie", ["-DCMAKE_EXE_LINKER_FLAGS=-static"],

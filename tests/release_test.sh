@@ -14,7 +14,8 @@
 # that the two builds differ in user, umask, folder, time, packer and
 # tests.
 # check_release_test.py then proves the release again and sees each damaged
-# copy of it refused.
+# copy of it refused; repositories_test.sh uses its repositories, and a
+# newer release's, as apt, dnf and zypper do.
 #
 # The refusals: each stops before anything is built, saying why on standard
 # error and nothing on standard output, and leaves the folder it was given
@@ -34,9 +35,15 @@ awk -v kept=" default arm64 static windows " '
   /^[^#]/ && !index(kept, " " $1 " ") { $ships = "none" } 1' platforms.txt >"$work/nettell/platforms.txt"
 commit -a -m "one row of each kind ships"
 # A commit on top of the one released, which is named: the release and its
-# proof must take the commit named, not HEAD.
+# proof must take the commit named, not HEAD. HEAD is a newer version that
+# ships this machine's packages alone, released after it for the
+# repositories' test.
 released=$(git -C "$work/nettell" rev-parse HEAD)
-commit --allow-empty -m "after the release"
+awk '/^# name / { for (i = 2; i <= NF; i++) if ($i == "ships") ships = i - 1 }
+  /^[^#]/ && $1 != "default" { $ships = "none" } 1' platforms.txt >"$work/nettell/platforms.txt"
+awk '/^project\(nettell VERSION / { split($3, v, "."); $3 = v[1] "." v[2] "." v[3] + 1 } 1' CMakeLists.txt \
+  >"$work/nettell/CMakeLists.txt"
+commit -a -m "a newer version, after the release"
 
 # The proof's packages, built by this user from the sources the release
 # packs, kept under their sum as check-release --rebuilt keeps its own.
@@ -73,7 +80,7 @@ chmod 644 "$work/key.asc"
 # The folder named relatively, from its parent.
 "${as_user[@]}" sh -c 'cd "$1" && shift && umask 077 && exec "$@"' sh "$(dirname "$dist")" \
   "$work/nettell/scripts/release" -o "$(basename "$dist")" --clean --rebuilt "$work/rebuilt" \
-  --sign "$work/key.asc" --url https://nettell.invalid/test/ "$released" >"$work/release.log" 2>&1 ||
+  --sign "$work/key.asc" --url "file://$work/served/" "$released" >"$work/release.log" 2>&1 ||
   { cat "$work/release.log"; echo "FAIL: the release, as $("${as_user[@]}" id -un) with umask 077"; exit 1; }
 grep "check-release\|release:" "$work/release.log"
 [ ! -e "$dist/an-earlier-file" ] || { echo "FAIL: --clean left the folder's file"; exit 1; }
@@ -84,10 +91,20 @@ packages=$(find "$dist" -maxdepth 1 \( -name '*.deb' -o -name '*.rpm' -o -name '
   { cat "$work/release.log"; echo "FAIL: not every package was built again and compared"; exit 1; }
 echo "release: $(ls "$dist" | wc -l) files, made as $("${as_user[@]}" id -un) with umask 077 and proved"
 
-# As this user: git works only in a repository of theirs.
+# As this user: git works only in a repository of theirs. The checker and
+# the table are the released commit's.
 chown -R "$(id -u):$(id -g)" "$work/nettell"
+git -C "$work/nettell" checkout -q "$released"
 /usr/bin/python3 tests/check_release_test.py "$dist" "$work/rebuilt" "$released" "$work/nettell" \
   "$work/key-public.asc"
+git -C "$work/nettell" checkout -q -
+# Its repositories, as apt, dnf and zypper use them, then those of a newer
+# release served in its place (root only).
+if [ "$(id -u)" -eq 0 ]; then
+  "$work/nettell/scripts/release" --sign "$work/key.asc" --url "file://$work/served/" -o "$work/newer" \
+    >"$work/newer.log" 2>&1 || { cat "$work/newer.log"; echo "FAIL: the newer release"; exit 1; }
+  bash tests/repositories_test.sh "$dist" "$work/newer" "$work/served"
+fi
 # The refusals, of the whole table, whose every toolchain they check.
 git -C "$work/nettell" checkout -q "$released~1"
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The repositories of a signed release, as a user adds them: a release of a
-# clone whose table ships this machine's .deb and RPM, signed with a
-# throwaway key of the test's own (no private key is ever committed), served
-# from a folder (file://), then a release of a newer version served in its
-# place. In a namespace of its own with no network, and over empty folders
-# where apt keeps its sources, keys and lists (the machine's own stay as
-# they are):
+# The repositories of signed releases, as a user adds them: OLD, a release
+# that ships this machine's .deb and RPM, then NEW, a release of a newer
+# version, each signed with one throwaway key and made for the URL
+# file://SERVED/, served from that folder, NEW in OLD's place. In a
+# namespace of its own with no network, and over empty folders where apt
+# keeps its sources, keys and lists (the machine's own stay as they are):
+# - the README's lines check SHA256SUMS.asc, and refuse SHA256SUMS changed;
 # - apt, set up by the README's lines, installs nettell, which answers
 #   localhost; then upgrades it to the newer release;
 # - dnf (into a root of its own, from the README's .repo line) and zypper
@@ -14,40 +14,23 @@
 #   signature, see the newer version, and fetch an RPM that passes rpm -K;
 # - each client refuses the repository with a damaged index, and with one
 #   signed by another key.
-# Root only, as CI runs it.
+# Root only; tests/release_test.sh runs it on its release and a newer one.
+#   repositories_test.sh OLD NEW SERVED
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: root only"; exit 77; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-
-# The keys: the release's, and another.
-for name in release other; do
-  mkdir -m 700 "$work/$name-gnupg"
-  GNUPGHOME=$work/$name-gnupg gpg --batch --quiet --passphrase '' \
-    --quick-gen-key "nettell $name test <$name@nettell.invalid>" rsa3072 sign never 2>/dev/null
-  GNUPGHOME=$work/$name-gnupg gpg --batch --armor --export-secret-keys >"$work/$name.asc"
-done
-
-# Two releases, 1.0.0 and 1.0.1, of a clone that ships the default row alone.
-git clone -q "$root" "$work/nettell"
-commit() { git -C "$work/nettell" -c user.name=test -c user.email=test@nettell.invalid commit -qam "$1"; }
-awk '/^# name / { for (i = 2; i <= NF; i++) if ($i == "ships") ships = i - 1 }
-  /^[^#]/ && $1 != "default" { $ships = "none" } 1' "$root/platforms.txt" >"$work/nettell/platforms.txt"
-commit "this machine's packages alone"
-old=$(git -C "$work/nettell" rev-parse HEAD)
-sed -i 's/^project(nettell VERSION [0-9.]*/project(nettell VERSION 1.0.1/' "$work/nettell/CMakeLists.txt"
-commit "a newer version"
-new=$(git -C "$work/nettell" rev-parse HEAD)
-served=$work/served
+cp -a "$1" "$work/old"
+cp -a "$2" "$work/new"
+served=$3
 url=file://$served/
-for release in "old $old" "new $new"; do
-  set -- $release
-  "$work/nettell/scripts/release" --sign "$work/release.asc" --url "$url" -o "$work/$1" "$2" \
-    >"$work/$1.log" 2>&1 || { cat "$work/$1.log"; echo "FAIL: the signed release of $2"; exit 1; }
-done
-echo "two signed releases: $(ls "$work/old" | tr '\n' ' ')"
+new_version=$(sed -n 's/^nettell-\([0-9.]*\)\.tar\.gz$/\1/p' <<<"$(ls "$work/new")")
+# Another key, for the signatures the clients must refuse.
+mkdir -m 700 "$work/other-gnupg"
+GNUPGHOME=$work/other-gnupg gpg --batch --quiet --passphrase '' \
+  --quick-gen-key "nettell other test <other@nettell.invalid>" ed25519 sign never 2>/dev/null
 serve() { rm -rf "$served" && cp -a "$work/$1" "$served"; }
 
 # The README's lines for each client: its Install section's, with the URL
@@ -77,8 +60,7 @@ echo "the README's lines check SHA256SUMS.asc, and refuse SHA256SUMS changed"
 # Inside: its own mounts and no network.
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-work=$1 apt_lines=$2 dnf_line=$3 zypper_line=$4 url=$5
-served=$work/served
+work=$1 apt_lines=$2 dnf_line=$3 zypper_line=$4 served=$5 new_version=$6
 serve() { rm -rf "$served" && cp -a "$work/$1" "$served"; }
 for folder in /etc/apt/sources.list.d /etc/apt/keyrings /var/lib/apt/lists /var/cache/apt /var/lib/man-db; do
   mkdir -p "$work/apt$folder" "$folder"
@@ -93,14 +75,15 @@ installed() { dpkg-query -W -f='${Version}' nettell 2>/dev/null; }
 
 serve old
 sh -ec "$apt_lines" >"$work/said" 2>&1 || { cat "$work/said"; fail "the README's apt lines"; }
-[ "$(installed)" = 1.0.0 ] && [ "$(nettell localhost | od -c)" = "$(printf %s "$expected" | od -c)" ] ||
+old_version=$(sed -n 's/^nettell-\([0-9.]*\)\.tar\.gz$/\1/p' <<<"$(ls "$work/old")")
+[ "$(installed)" = "$old_version" ] && [ "$(nettell localhost | od -c)" = "$(printf %s "$expected" | od -c)" ] ||
   fail "apt installed $(installed), which answers otherwise"
-echo "apt: the README's lines install nettell 1.0.0, which answers localhost"
+echo "apt: the README's lines install nettell $old_version, which answers localhost"
 serve new
 apt-get update -qq >"$work/said" 2>&1 && apt-get install -y -qq --only-upgrade nettell >>"$work/said" 2>&1 ||
   { cat "$work/said"; fail "apt's upgrade"; }
-[ "$(installed)" = 1.0.1 ] || fail "apt upgraded nettell to $(installed), not 1.0.1"
-echo "apt: upgrades it to 1.0.1"
+[ "$(installed)" = "$new_version" ] || fail "apt upgraded nettell to $(installed), not $new_version"
+echo "apt: upgrades it to $new_version"
 dpkg -r nettell >/dev/null 2>&1
 
 # refused CLIENT DAMAGE COMMAND...: with the newer release damaged so, the
@@ -133,8 +116,8 @@ dnf=(dnf -y -q --installroot "$work/dnf" --releasever 39 --setopt "reposdir=$wor
 mkdir -p "$work/dnf/etc/yum.repos.d"
 serve new
 sh -ec "${dnf_line//\/etc\/yum.repos.d/$work/dnf/etc/yum.repos.d}" || fail "the README's dnf line"
-"${dnf[@]}" list --available nettell >"$work/said" 2>&1 && grep -q "^nettell.x86_64 *1.0.1-1 " "$work/said" ||
-  { cat "$work/said"; fail "dnf does not see nettell 1.0.1"; }
+"${dnf[@]}" list --available nettell >"$work/said" 2>&1 && grep -q "^nettell.x86_64 *$new_version-1 " "$work/said" ||
+  { cat "$work/said"; fail "dnf does not see nettell $new_version"; }
 # Where dnf fetches it from (its own download command is a plugin that
 # Debian's zypper cannot live beside).
 fetched=$("${dnf[@]}" repoquery --location nettell 2>"$work/said") && [ -n "$fetched" ] ||
@@ -143,16 +126,19 @@ fetched=$("${dnf[@]}" repoquery --location nettell 2>"$work/said") && [ -n "$fet
 zypper=(zypper --non-interactive --quiet --root "$work/zypper" --gpg-auto-import-keys)
 "${zypper[@]}" ${zypper_line#zypper } >"$work/said" 2>&1 || { cat "$work/said"; fail "the README's zypper line"; }
 "${zypper[@]}" refresh >"$work/said" 2>&1 && "${zypper[@]}" info nettell >"$work/said" 2>&1 &&
-  grep -q "^Version *: 1.0.1-1$" "$work/said" || { cat "$work/said"; fail "zypper does not see nettell 1.0.1"; }
+  grep -q "^Version *: $new_version-1$" "$work/said" ||
+  { cat "$work/said"; fail "zypper does not see nettell $new_version"; }
 "${zypper[@]}" download nettell >"$work/said" 2>&1 || { cat "$work/said"; fail "zypper's download"; }
 rpmkeys --dbpath "$work/rpmdb" --import "$served/KEYS"
-for rpm in "${fetched#file://}" "$(find "$work/zypper/var/cache/zypp/packages" -name nettell-1.0.1-1.x86_64.rpm)"; do
+for rpm in "${fetched#file://}" \
+  "$(find "$work/zypper/var/cache/zypp/packages" -name "nettell-$new_version-1.x86_64.rpm")"; do
   [[ $(rpmkeys --dbpath "$work/rpmdb" -K "$rpm") == *": digests signatures OK" ]] || fail "rpm -K of $rpm"
 done
-echo "dnf and zypper: see nettell 1.0.1, and fetch an RPM that rpm -K finds signed"
+echo "dnf and zypper: see nettell $new_version, and fetch an RPM that rpm -K finds signed"
 for damage in "a damaged repomd.xml" "repomd.xml signed by another key"; do
   refused dnf "$damage" "${dnf[@]}" --refresh list --available nettell
   refused zypper "$damage" "${zypper[@]}" refresh --force
 done
 INSIDE
-unshare -m -n bash "$work/inside.sh" "$work" "$apt_lines" "$dnf_line" "$zypper_line" "$url"
+unshare -m -n bash "$work/inside.sh" "$work" "$apt_lines" "$dnf_line" "$zypper_line" "$served" \
+  "$new_version"

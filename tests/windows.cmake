@@ -64,14 +64,14 @@ if(NETTELL_WINE_UNDER_QEMU)
   # Under QEMU each start of a program costs half a second, and the whole
   # suite four minutes: CI runs what a 32-bit Windows could change (the
   # console's text mode to a pipe and a file, and a closed output; the
-  # sockets layer's codes and texts; the lookups' reports, long ones too:
-  # the unit tests run the console's whole, 32-bit), and the builds of a
+  # sockets layer's codes and texts; the lookups' reports: the unit tests
+  # run the console's whole, 32-bit), and the builds of a
   # release run the whole suite, resolver_whole (the label release, which
   # scripts/build-packages runs and the presets leave out). Wine runs no
   # program another starts so: the README's batch file is the 64-bit
   # build's alone.
   add_test(NAME resolver COMMAND ${resolver} HostsFile.test_forward_reports HostsFile.test_reverse_reports
-    HostsFile.test_status_is_the_platforms Dns.test_failures_take_the_c_librarys_class LargeAnswers
+    HostsFile.test_status_is_the_platforms Dns.test_failures_take_the_c_librarys_class
     FailedOutput.test_closed_standard_output)
   add_test(NAME resolver_whole COMMAND ${resolver})
   set(resolvers resolver resolver_whole)
