@@ -70,9 +70,8 @@ if(NETTELL_WINE_UNDER_QEMU)
   # scripts/build-packages runs and the presets leave out). Wine runs no
   # program another starts so: the README's batch file is the 64-bit
   # build's alone.
-  add_test(NAME resolver COMMAND ${resolver} HostsFile.test_forward_reports HostsFile.test_reverse_reports
-    HostsFile.test_status_is_the_platforms Dns.test_failures_take_the_c_librarys_class
-    FailedOutput.test_closed_standard_output)
+  add_test(NAME resolver COMMAND ${resolver} HostsFile.test_forward_reports
+    Dns.test_failures_take_the_c_librarys_class FailedOutput.test_closed_standard_output)
   add_test(NAME resolver_whole COMMAND ${resolver})
   set(resolvers resolver resolver_whole)
   list(APPEND resolver_environment NETTELL_WINE_UNDER_QEMU=1)
