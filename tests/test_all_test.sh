@@ -28,11 +28,16 @@ cat >"$work/bin/cmake" <<'STANDIN'
 echo "cmake $*"
 STANDIN
 # ctest: two tests, the second failing for the presets in FAILING; a
-# preset in RETRIED counts a program run again.
+# preset in RETRIED counts a program run again; one in NESTED prints first
+# the output of a test that ran ctest itself, its summary among it; one
+# in SLOW ends a second later.
 cat >"$work/bin/ctest" <<'STANDIN'
 #!/bin/sh
 preset=$2
 case " $RETRIED " in *" $preset "*) echo "retried in $preset" >>"$NETTELL_RETRY_LOG" ;; esac
+case " $SLOW " in *" $preset "*) sleep 1 ;; esac
+case " $NESTED " in *" $preset "*) printf '  1/1 Test #1: inner ...   Passed\n'
+  printf '  100%% tests passed, 0 tests failed out of 7\n' ;; esac
 echo "1/2 Test #1: unit_$preset .......   Passed    1.50 sec"
 case " $FAILING " in
   *" $preset "*) echo "2/2 Test #2: e2e_$preset .......***Failed    2.25 sec"
@@ -76,15 +81,18 @@ check() {
   echo "ok: $name"
 }
 
-FAILING="" NO_CONFIGURE="" RETRIED=""
-export FAILING NO_CONFIGURE RETRIED
+FAILING="" NO_CONFIGURE="" RETRIED="" NESTED="" SLOW=""
+export FAILING NO_CONFIGURE RETRIED NESTED SLOW
 check "all pass" 0 "3 presets passed, 0 failed; 6 tests run; 0 programs run again where Wine did not start them" a b c
 FAILING=b check "a test fails" 1 \
   "2 presets passed, 1 failed (b); 6 tests run; 0 programs run again where Wine did not start them" a b c
 FAILING="" NO_CONFIGURE=c check "a configure step fails" 1 \
   "2 presets passed, 1 failed (c); 4 tests run; 0 programs run again where Wine did not start them" a b c
-FAILING="a c" NO_CONFIGURE="" check "two fail, one at a time" 1 \
+# Named in the order given, though a ends last.
+FAILING="a c" NO_CONFIGURE="" SLOW=a check "two fail, one at a time" 1 \
   "1 presets passed, 2 failed (a c); 6 tests run; 0 programs run again where Wine did not start them" a b c
+NESTED="a" check "a test's own ctest output is not counted" 0 \
+  "2 presets passed, 0 failed; 4 tests run; 0 programs run again where Wine did not start them" a b
 RETRIED="a b" check "programs run again" 0 \
   "2 presets passed, 0 failed; 4 tests run; 2 programs run again where Wine did not start them" a b
 RETRIED="" check "programs only read" 0 \
