@@ -64,7 +64,10 @@ class Checks(unittest.TestCase):
         for name, compiler, flags in PROGRAMS:
             if shutil.which(compiler):
                 path = os.path.join(cls.work, name)
-                subprocess.run([compiler, source, "-o", path] + flags, check=True, capture_output=True)
+                made = subprocess.run([compiler, source, "-o", path] + flags, capture_output=True)
+                if made.returncode != 0:
+                    raise AssertionError("%s cannot build the %s fixture:\n%s" % (
+                        compiler, name, made.stderr.decode(errors="replace")))
                 cls.programs[name] = path
 
     @classmethod
