@@ -200,8 +200,11 @@ endfunction()
 # A static program relocates itself (static-pie) where the C library has
 # start files for it (musl's rcrt1.o): a probe so linked then asks for no
 # loader and is of a library's type. GCC links one with -static-pie; a
-# driver that ignores that (zig's) with -static and -pie.
-own_choice(pie_choice "-f(no-)?(pie|PIE)|-(no-)?pie|-static-pie")
+# driver that ignores that (zig's) with -static and -pie. Of a packager's
+# options, those of the link decide, and -fno-pie, whose code no static-pie
+# link takes: -fPIE alone compiles code that a plain -static link still
+# puts at a fixed address.
+own_choice(pie_choice "-fno-(pie|PIE)|-(no-)?pie|-static-pie")
 if(static_link AND pie_choice MATCHES "^(${turned_off})$")
   list(APPEND theirs_off "PIE")
 elseif(static_link AND pie_choice)

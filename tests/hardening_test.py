@@ -14,6 +14,7 @@ hardening.txt, and, where the case builds nettell, what the program is.
   all; FORTIFY where nothing is optimised, under a sanitizer, with a C
   library that has no fortified functions, and with a compiler that
   fortifies by default; CET compiled in but not in force.
+- A Windows packager's own stack protector links the guard of our own.
 
 Each case configures in a folder of its own (named like the flags, to show
 that a folder's name decides nothing), two at a time.
@@ -60,7 +61,8 @@ ELF_FEATURES = ["PIE", "RELRO", "BIND_NOW", "non-executable stack", "stack prote
 # and what must hold: "said" (in the configure step's Hardening line),
 # "lines" ({hardening.txt line: what it must hold exactly, or a set it must
 # include}), "faults" (of the program, every feature its format shows
-# asked: what it lacks).
+# asked: what it lacks), "imports" (a Windows program's DLLs), "needs" (a
+# file the case cannot do without).
 CASES = [
     ("defines, a warning and a folder with the features' words decide nothing",
      ["-DCMAKE_CXX_FLAGS=-DSNOW=1 -DHAVE_PIE -DRELRO=1 -DBUILT_WITH=-fno-stack-protector "
@@ -76,9 +78,11 @@ CASES = [
       "lines": {"theirs off": ["BIND_NOW", "PIE", "stack protector"]},
       "faults": ["not position-independent", "bound lazily (no BIND_NOW)",
                  "no stack protector (__stack_chk_fail not imported)"]}),
+    # -z and its keyword apart and together, to the compiler and through
+    # -Wl; the last of -Wl,-zlazy and -z now decides.
     ("the packager's options in their other forms",
-     ["-DCMAKE_CXX_FLAGS=-Xlinker -z -Xlinker norelro -D _FORTIFY_SOURCE=2 -fstack-protector-all",
-      "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-znoexecstack -z now"], None, False,
+     ["-DCMAKE_CXX_FLAGS=-Xlinker -z -Xlinker norelro -D _FORTIFY_SOURCE=2 -fstack-protector-all "
+      "-znoexecstack", "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-zlazy -z now"], None, False,
      {"lines": {"theirs": ["BIND_NOW", "non-executable stack", "stack protector", "_FORTIFY_SOURCE"],
                 "theirs off": ["RELRO"]}}),
     ("a compiler that refuses stack clash protection and fortifies by default", [],
@@ -97,6 +101,12 @@ CASES = [
     ("a compiler that ignores -static-pie links with -static -pie", ["-DCMAKE_EXE_LINKER_FLAGS=-static"],
      {"IGNORED": "-static-pie", "STATIC_PIE": "-static-and-pie"}, True,
      {"lines": {"hardened": {"static-pie"}}, "faults": []}),
+    ("a static link with -fPIE alone is made static-pie", ["-DCMAKE_CXX_FLAGS=-fPIE",
+     "-DCMAKE_EXE_LINKER_FLAGS=-static"], None, True,
+     {"lines": {"hardened": {"static-pie"}, "theirs": []}, "faults": []}),
+    ("a packager's -pie in a static link, which links static-pie", ["-DCMAKE_EXE_LINKER_FLAGS=-static -pie"],
+     {"IGNORED": "-static-pie", "STATIC_PIE": "-static-and-pie"}, True,
+     {"said": "as the build's own flags say: PIE", "lines": {"theirs": ["PIE"]}, "faults": []}),
     ("a compiler that links no static-pie program", ["-DCMAKE_EXE_LINKER_FLAGS=-static"],
      {"IGNORED": "-static-pie -pie"}, False,
      {"said": "not: static-pie (the compiler links no static-pie program)",
@@ -108,7 +118,17 @@ CASES = [
     ("a C library without fortified functions",
      ["-DCMAKE_CXX_FLAGS=-specs=%s -nostdinc++" % MUSL_SPECS], None, False,
      {"said": "_FORTIFY_SOURCE (the C library has no fortified functions)",
-      "lines": {"not taken": ["_FORTIFY_SOURCE"]}}),
+      "lines": {"not taken": ["_FORTIFY_SOURCE"]}, "needs": MUSL_SPECS}),
+    # The compiler's macros say the stack protector is on: the program links
+    # the guard of its own, not mingw-w64's libssp, which would import
+    # ADVAPI32 to seed it.
+    ("a Windows packager's own stack protector",
+     ["-DCMAKE_TOOLCHAIN_FILE=%s/cmake/mingw-w64.cmake" % ROOT, "-DNETTELL_TRIPLET=x86_64-w64-mingw32",
+      "-DNETTELL_CPU=x86_64", "-DNETTELL_RUNS=wine", "-DCMAKE_CXX_FLAGS=-fstack-protector-strong"],
+     None, True,
+     {"said": "as the build's own flags say: stack protector", "lines": {"theirs": ["stack protector"]},
+      "faults": [], "imports": ["KERNEL32.dll", "msvcrt.dll", "WSOCK32.dll"],
+      "needs": shutil.which("x86_64-w64-mingw32-g++") or "x86_64-w64-mingw32-g++"}),
 ]
 
 
@@ -151,10 +171,10 @@ class Hardening(unittest.TestCase):
     def test_each_case(self):
         for what, _, _, build, wanted in CASES:
             with self.subTest(what):
-                if "musl" in what and not os.path.exists(MUSL_SPECS):
+                if "needs" in wanted and not os.path.exists(wanted["needs"]):
                     if os.environ.get("CI") == "true":
-                        self.fail("no musl here")
-                    self.skipTest("no musl here")
+                        self.fail("no %s here" % wanted["needs"])
+                    self.skipTest("no %s here" % wanted["needs"])
                 said, folder = self.configured[what]
                 line = "".join(re.findall(r"^-- Hardening: .*$", said, re.M))
                 self.assertTrue(line, said)
@@ -166,10 +186,13 @@ class Hardening(unittest.TestCase):
                     else:
                         self.assertEqual(value, found[key], (key, line))
                 if build:
-                    program = executable.read(os.path.join(folder, "nettell"))
+                    path = os.path.join(folder, "nettell")
+                    program = executable.read(path + ".exe" if os.path.exists(path + ".exe") else path)
                     self.assertEqual(wanted["faults"], executable.hardening_faults(program), said[-2000:])
                     # What the step found is what the program is.
                     self.assertEqual([], executable.hardening_faults(program, *executable.in_force(found)))
+                    if "imports" in wanted:
+                        self.assertEqual(wanted["imports"], program.imports)
 
 
 if __name__ == "__main__":
