@@ -408,23 +408,25 @@ class Checks(unittest.TestCase):
         """A package of the kind its name says, its files from FILES (bytes,
         or a path to copy), each with the mode and owner the build gives."""
         path = os.path.join(work, name)
+
+        def data_of(member, text):
+            data = files.get(member, text)
+            if isinstance(data, bytes):
+                return data
+            with open(data, "rb") as f:
+                return f.read()
+
         if name.endswith(".zip"):
             with zipfile.ZipFile(path, "w") as archive:
                 for member in contents:
-                    data = files.get(member, b"text\r\n")
-                    if not isinstance(data, bytes):
-                        with open(data, "rb") as f:
-                            data = f.read()
+                    data = data_of(member, b"text\r\n")
                     info = zipfile.ZipInfo(top + "/" + member)
                     info.external_attr = (0o100755 if member.endswith(".exe") else 0o100644) << 16
                     archive.writestr(info, data)
             return path
         with tarfile.open(path, "w:gz") as archive:
             for member in contents:
-                data = files.get(member, b"text\n")
-                if not isinstance(data, bytes):
-                    with open(data, "rb") as f:
-                        data = f.read()
+                data = data_of(member, b"text\n")
                 info = tarfile.TarInfo(top + "/" + member)
                 info.size, info.mode = len(data), 0o755 if member == contents[0] else 0o644
                 info.uname = info.gname = "root"
