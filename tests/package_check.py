@@ -361,7 +361,9 @@ def row_of(name, version):
     system = {"deb": "glibc", "rpm": "glibc", "static": "musl", "zip": "windows"}
     found = [(r, kind) for r, kind in made if kind in r.ships] or [
         (r, kind) for r, kind in made if not r.ships and r.libc == system[kind]]
-    check(found, "%s is no file that a row of platforms.txt names" % name)
+    check(found, "%s is no file that a row of platforms.txt names (the arch column names a row's "
+          "files: Debian's CPU for a .deb, uname -m's for a static archive, mipsel for little-endian "
+          "MIPS)" % name)
     return found[0]
 
 
