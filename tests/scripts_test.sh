@@ -4,15 +4,23 @@
 # and status 0, and refuses an option it does not know in one line on
 # standard error, status 2, having done nothing: no output, no file made in
 # the sources or the current folder.
+#
+# The scripts run from a copy of the sources, so that what they write there
+# is theirs alone: test-all makes other builds' folders in the real sources
+# while this runs.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+mkdir "$work/sources" "$work/here"
+(cd "$root" && git ls-files -z -co --exclude-standard | tar -c --null -T -) | tar -x -C "$work/sources" || exit 1
+sources=$work/sources
+cd "$work/here" || exit 1
+listing() { (cd "$sources" && find . -printf '%p %s %T@\n' | sort); }
 failures=0
-before=$(git -C "$root" status --porcelain --ignored)
-for script in "$root"/scripts/*; do
-  name=${script#"$root"/}
+before=$(listing)
+for script in "$sources"/scripts/*; do
+  name=${script#"$sources"/}
   "$script" --help >out 2>err
   status=$?
   if [ $status -ne 0 ] || [ ! -s out ] || [ -s err ]; then
@@ -28,6 +36,6 @@ for script in "$root"/scripts/*; do
   fi
 done
 [ "$(ls -A)" = "$(printf 'err\nout')" ] || { echo "FAIL: the scripts made $(ls -A)"; failures=$((failures + 1)); }
-[ "$(git -C "$root" status --porcelain --ignored)" = "$before" ] ||
-  { echo "FAIL: the scripts changed the sources"; failures=$((failures + 1)); }
+changed=$(diff <(echo "$before") <(listing))
+[ -z "$changed" ] || { echo "FAIL: the scripts changed the sources:"; echo "$changed"; failures=$((failures + 1)); }
 exit $((failures > 0))
