@@ -12,9 +12,9 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/sources" "$work/here"
-(cd "$root" && git ls-files -z -co --exclude-standard | tar -c --null -T -) | tar -x -C "$work/sources" || exit 1
 sources=$work/sources
+mkdir "$sources" "$work/here"
+(cd "$root" && git ls-files -z -co --exclude-standard | tar -c --null -T -) | tar -x -C "$sources" || exit 1
 cd "$work/here" || exit 1
 listing() { (cd "$sources" && find . -printf '%p %s %T@\n' | sort); }
 failures=0
